@@ -1,0 +1,21 @@
+/** A reply from the core: the command's result or its error text. */
+export type InvokeReply = { ok: true; result: unknown } | { ok: false; error: string };
+
+/** One way of reaching the core: the desktop window's message handler or the browser-mode HTTP API. */
+export interface Transport {
+  readonly kind: "desktop" | "browser";
+  invoke(name: string, args: Record<string, unknown>): Promise<InvokeReply>;
+  /** Starts delivering every core event to `deliver`; returns a function that stops it. */
+  connect(deliver: (name: string, payload: unknown) => void): () => void;
+}
+
+/** Rejection of a command: the core's error text. */
+export class CommandError extends Error {
+  constructor(
+    readonly command: string,
+    message: string,
+  ) {
+    super(message);
+    this.name = "CommandError";
+  }
+}
