@@ -1,0 +1,204 @@
+#include "src/lib/desktop_window.h"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <iostream>
+#include <string>
+
+#include "src/lib/embedded_files.h"
+#include "src/platform/app_info.h"
+
+namespace velmora::lib {
+
+namespace {
+
+constexpr const char* kScheme = "velmora";
+constexpr const char* kOrigin = "velmora://app";
+constexpr int kWidth = 1280, kHeight = 832, kMinWidth = 720, kMinHeight = 480;
+
+struct Window {
+  AppContext* app = nullptr;
+  GtkWidget* window = nullptr;
+  WebKitWebView* view = nullptr;
+  core::EventBus::SinkId sink = 0;
+};
+
+bool isOwnOrigin(const char* uri) {
+  if (!uri) return false;
+  std::string u(uri);
+  return u == kOrigin || u.rfind(std::string(kOrigin) + "/", 0) == 0;
+}
+
+void serveScheme(WebKitURISchemeRequest* request, gpointer) {
+  std::string path = webkit_uri_scheme_request_get_path(request);
+  std::string uri = webkit_uri_scheme_request_get_uri(request);
+  if (!isOwnOrigin(uri.c_str())) {
+    GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "unknown origin");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  if (path.empty() || path == "/") path = "/index.html";
+  auto* asset = new assets::Asset(assets::assetOrIndex(path));
+  auto length = static_cast<gint64>(asset->body.size());
+  std::string type = asset->contentType;
+  // The bytes stay owned by the asset until WebKit is done with the stream.
+  GBytes* bytes = g_bytes_new_with_free_func(asset->body.data(), asset->body.size(),
+                                             [](gpointer p) { delete static_cast<assets::Asset*>(p); }, asset);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  g_bytes_unref(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
+  webkit_uri_scheme_response_set_content_type(response, type.c_str());
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+// The reply travels back to the GTK thread with its JSON text.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  std::string json;
+};
+
+gboolean deliverReply(gpointer data) {
+  auto* pending = static_cast<PendingReply*>(data);
+  JSCContext* context = jsc_context_new();
+  JSCValue* value = jsc_value_new_string(context, pending->json.c_str());
+  webkit_script_message_reply_return_value(pending->reply, value);
+  g_object_unref(value);
+  g_object_unref(context);
+  webkit_script_message_reply_unref(pending->reply);
+  delete pending;
+  return G_SOURCE_REMOVE;
+}
+
+gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  // Access policy: only the app's own page may reach the core.
+  if (!isOwnOrigin(webkit_web_view_get_uri(w->view))) {
+    webkit_script_message_reply_return_error_message(reply, "not allowed from this page");
+    return TRUE;
+  }
+  char* text = jsc_value_to_json(message, 0);
+  Json call = Json::parse(text ? text : "", nullptr, false);
+  g_free(text);
+  if (call.is_discarded() || !call.is_object() || !call.contains("name") || !call["name"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, "a call is {name, args}");
+    return TRUE;
+  }
+  Json args = call.contains("args") ? call["args"] : Json::object();
+  webkit_script_message_reply_ref(reply);
+  w->app->dispatcher().invoke(call["name"].get<std::string>(), std::move(args), [reply](core::InvokeResult result) {
+    g_idle_add(deliverReply, new PendingReply{reply, result.toJson().dump()});
+  });
+  return TRUE;
+}
+
+struct PendingEvent {
+  Window* window;
+  std::string script;
+};
+
+gboolean deliverEvent(gpointer data) {
+  auto* e = static_cast<PendingEvent*>(data);
+  if (e->window->view) {
+    webkit_web_view_evaluate_javascript(e->window->view, e->script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+  }
+  delete e;
+  return G_SOURCE_REMOVE;
+}
+
+gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    return FALSE;
+  }
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitURIRequest* request = webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
+  const char* uri = webkit_uri_request_get_uri(request);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isOwnOrigin(uri)) return FALSE;
+  // Outside links open in the user's browser; the window never leaves the app.
+  std::string u = uri ? uri : "";
+  if (u.rfind("https://", 0) == 0 || u.rfind("http://", 0) == 0 || u.rfind("mailto:", 0) == 0) {
+    gtk_show_uri_on_window(GTK_WINDOW(w->window), u.c_str(), GDK_CURRENT_TIME, nullptr);
+  }
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+gboolean quitOnSignal(gpointer) {
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int runDesktopWindow(AppContext& app) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::cerr << "velmora: cannot open a window (no display); use --serve" << std::endl;
+    return 1;
+  }
+  Window w;
+  w.app = &app;
+
+  std::string storage = app.dataDir() + "/webview";
+  WebKitWebsiteDataManager* dataManager = webkit_website_data_manager_new(
+      "base-data-directory", storage.c_str(), "base-cache-directory", (storage + "/cache").c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(dataManager);
+  webkit_web_context_register_uri_scheme(context, kScheme, serveScheme, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-with-reply-received::velmora", G_CALLBACK(onScriptMessage), &w);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "velmora", nullptr);
+
+  w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
+                                        nullptr));
+  WebKitSettings* settings = webkit_web_view_get_settings(w.view);
+  webkit_settings_set_enable_developer_extras(settings, TRUE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  g_signal_connect(w.view, "decide-policy", G_CALLBACK(onDecidePolicy), &w);
+
+  w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(w.window, "main");
+  gtk_window_set_title(GTK_WINDOW(w.window), platform::kProductName);
+  gtk_window_set_default_size(GTK_WINDOW(w.window), kWidth, kHeight);
+  GdkGeometry hints{};
+  hints.min_width = kMinWidth;
+  hints.min_height = kMinHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(w.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_window_set_icon_name(GTK_WINDOW(w.window), platform::kIdentifier);
+  gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
+  g_signal_connect(w.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+
+  w.sink = app.events().subscribe([&w](const std::string& name, const Json& payload) {
+    std::string script = "window.__velmoraDispatch&&window.__velmoraDispatch(" + Json(name).dump() + "," +
+                         payload.dump(-1, ' ', false, nlohmann::detail::error_handler_t::replace) + ")";
+    g_idle_add(deliverEvent, new PendingEvent{&w, std::move(script)});
+  });
+
+  g_unix_signal_add(SIGINT, quitOnSignal, nullptr);
+  g_unix_signal_add(SIGTERM, quitOnSignal, nullptr);
+
+  webkit_web_view_load_uri(w.view, (std::string(kOrigin) + "/index.html").c_str());
+  gtk_widget_show_all(w.window);
+  gtk_main();
+
+  app.events().unsubscribe(w.sink);
+  // Run the core's shutdown path while the GTK objects still exist, then drop
+  // the events that were queued for a view that is going away.
+  app.shutdown();
+  w.view = nullptr;
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+  g_object_unref(content);
+  g_object_unref(context);
+  g_object_unref(dataManager);
+  return 0;
+}
+
+}  // namespace velmora::lib
