@@ -32,7 +32,7 @@ std::optional<std::string> formatDateKey(int64_t year, int month0, int day) {
   if (year < 0 || year > 9999 || month0 < 0 || month0 > 11 || day < 1 || day > daysInMonth(year, month0 + 1)) {
     return std::nullopt;
   }
-  char buf[16];
+  char buf[32];  // roomy enough for any int, which keeps the compiler's truncation check quiet
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", static_cast<int>(year), month0 + 1, day);
   return std::string(buf);
 }

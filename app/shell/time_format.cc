@@ -54,6 +54,10 @@ std::string formatSkeleton(int64_t instant, std::string_view zone, std::string_v
   if (!it->second) return {};
   icu::UnicodeString out;
   it->second->format(static_cast<UDate>(instant), out);
+  // CLDR releases differ on (narrow) no-break spaces inside dates ("2026 г.");
+  // titles become stored names, so both sides print a plain space.
+  out.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x202F)), icu::UnicodeString(static_cast<UChar>(0x20)));
+  out.findAndReplace(icu::UnicodeString(static_cast<UChar>(0x00A0)), icu::UnicodeString(static_cast<UChar>(0x20)));
   std::string text;
   out.toUTF8String(text);
   return text;

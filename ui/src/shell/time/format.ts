@@ -25,7 +25,9 @@ function format(instant: number, zone: string, language: string, options: Intl.D
     formatter = new Intl.DateTimeFormat(locale, { ...options, timeZone });
     formatters.set(key, formatter);
   }
-  return formatter.format(ms);
+  // CLDR releases differ on (narrow) no-break spaces inside dates ("2026 г.");
+  // titles become stored names, so both sides print a plain space.
+  return formatter.format(ms).replace(/[\u00a0\u202f]/g, " ");
 }
 
 /** Day number and abbreviated month in `zone` ("Mar 14", "14 мар."); "" for a bad instant. */
