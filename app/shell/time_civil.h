@@ -69,8 +69,8 @@ constexpr int daysInMonth(int64_t year, int month) {
 // Empty when the result falls outside the valid range.
 constexpr std::optional<int64_t> utcInstantOfFields(int64_t year, int64_t month0, int64_t day, int64_t hour,
                                                     int64_t minute, int64_t second, int64_t millisecond) {
-  // Bounds that keep every product below in int64 and already far outside the range.
-  constexpr int64_t kFieldLimit = int64_t{1} << 40;
+  // The page applies the same bound, within which its double arithmetic is exact.
+  constexpr int64_t kFieldLimit = int64_t{1} << 31;
   for (int64_t v : {year, month0, day, hour, minute, second, millisecond}) {
     if (v > kFieldLimit || v < -kFieldLimit) return std::nullopt;
   }
