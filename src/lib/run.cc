@@ -1,7 +1,9 @@
 #include "src/lib/run.h"
 
-#include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdlib>
 #include <iostream>
@@ -34,15 +36,15 @@ void announceReadyPages(AppContext& app) {
   };
 }
 
-int runBrowserMode(AppContext& app, int port) {
-  // SIGINT and SIGTERM are taken by one thread with sigwait, so the shutdown
-  // path runs as ordinary code rather than inside a signal handler.
-  sigset_t signals;
-  sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+int gSignalPipe[2] = {-1, -1};
 
+void onShutdownSignal(int) {
+  char byte = 1;
+  // Async-signal-safe: the watcher thread does the real work.
+  [[maybe_unused]] ssize_t n = write(gSignalPipe[1], &byte, 1);
+}
+
+int runBrowserMode(AppContext& app, int port) {
   serve::BrowserServer server(app, serve::makeToken());
   auto bound = server.bind(port);
   if (!bound.ok()) {
@@ -52,16 +54,28 @@ int runBrowserMode(AppContext& app, int port) {
   std::cout << "Velmora is running in browser mode. Open this address:" << std::endl;
   std::cout << server.pageUrl() << std::endl;
 
-  std::thread signalThread([&server, signals] {
-    int sig = 0;
-    sigwait(&signals, &sig);
+  // SIGINT and SIGTERM only wake a watcher thread, so the shutdown path runs
+  // as ordinary code whichever thread the signal lands on.
+  if (pipe(gSignalPipe) != 0) {
+    std::cerr << "velmora: cannot watch for signals" << std::endl;
+    return 1;
+  }
+  struct sigaction action {};
+  action.sa_handler = onShutdownSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  std::thread watcher([&server] {
+    char byte = 0;
+    while (read(gSignalPipe[0], &byte, 1) < 0 && errno == EINTR) {
+    }
     server.stop();
   });
+
   server.run();
   app.shutdown();
-  // Wake the signal thread if the server ended on its own.
-  pthread_kill(signalThread.native_handle(), SIGTERM);
-  signalThread.join();
+  onShutdownSignal(0);  // ends the watcher if the server stopped on its own
+  watcher.join();
   return 0;
 }
 
@@ -88,20 +102,22 @@ int run(int argc, char** argv) {
     return 1;
   }
 
-  AppContext app(dataDir.value());
-  registerModuleCommands(app);
-  announceReadyPages(app);
-  app.start();
-
   bool browser = options.value().serve;
 #ifdef VELMORA_HAS_DESKTOP
   if (!browser && !hasDisplay()) {
     std::cout << "velmora: no display found, starting in browser mode" << std::endl;
     browser = true;
   }
-  if (!browser) return runDesktopWindow(app);
 #else
   if (!browser) std::cout << "velmora: built without the desktop window, starting in browser mode" << std::endl;
+  browser = true;
+#endif
+  AppContext app(dataDir.value());
+  registerModuleCommands(app);
+  announceReadyPages(app);
+  app.start();
+#ifdef VELMORA_HAS_DESKTOP
+  if (!browser) return runDesktopWindow(app);
 #endif
   return runBrowserMode(app, options.value().port);
 }

@@ -61,6 +61,8 @@ BrowserServer::BrowserServer(lib::AppContext& app, std::string token)
       stopping_(std::make_shared<std::atomic<bool>>(false)) {
   // Each open tab holds one connection for its event stream.
   server_->new_task_queue = [] { return new httplib::ThreadPool(16); };
+  // Idle keep-alive connections hold shutdown up to this long.
+  server_->set_keep_alive_timeout(1);
   installRoutes();
 }
 

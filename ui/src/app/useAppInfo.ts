@@ -27,6 +27,7 @@ export function useAppInfo(): ConnectionState {
       .invoke<AppInfo>("appInfo")
       .then((result) => {
         info = result;
+        setState({ phase: "ready", info, pages: 1 });
         return bridge.invoke("pageReady", { transport: bridge.kind });
       })
       .catch((e: unknown) => setState({ phase: "failed", error: e instanceof Error ? e.message : String(e) }));

@@ -1,0 +1,64 @@
+import { test as base, expect } from "@playwright/test";
+import { spawn, type ChildProcess } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+
+export const VELMORA = process.env.VELMORA_BIN ?? resolve(fileURLToPath(new URL("../../build/velmora", import.meta.url)));
+
+export interface RunningApp {
+  /** The printed address, token included. */
+  url: string;
+  origin: string;
+  token: string;
+  dataDir: string;
+  /** SIGTERM, then the exit code. */
+  stop(): Promise<number | null>;
+}
+
+/** Starts `velmora --serve` on a data folder and waits for the address line. */
+export async function startApp(dataDir: string): Promise<RunningApp> {
+  const child: ChildProcess = spawn(VELMORA, ["--serve", "--data-dir", dataDir], { stdio: ["ignore", "pipe", "pipe"] });
+  let output = "";
+  const url = await new Promise<string>((resolveUrl, reject) => {
+    const timer = setTimeout(() => reject(new Error(`velmora printed no address:\n${output}`)), 20_000);
+    child.stdout!.on("data", (chunk: Buffer) => {
+      output += chunk.toString();
+      const line = output.split("\n").find((l) => l.startsWith("http://127.0.0.1:"));
+      if (line) {
+        clearTimeout(timer);
+        resolveUrl(line.trim());
+      }
+    });
+    child.stderr!.on("data", (chunk: Buffer) => (output += chunk.toString()));
+    child.on("exit", (code) => reject(new Error(`velmora exited (${code}):\n${output}`)));
+  });
+  const parsed = new URL(url);
+  const exited = new Promise<number | null>((r) => child.on("exit", (code) => r(code)));
+  return {
+    url,
+    origin: parsed.origin,
+    token: parsed.searchParams.get("token") ?? "",
+    dataDir,
+    async stop() {
+      child.kill("SIGTERM");
+      return exited;
+    },
+  };
+}
+
+export const test = base.extend<{ dataDir: string; app: RunningApp }>({
+  dataDir: async ({}, use) => {
+    const dir = mkdtempSync(join(tmpdir(), "velmora-e2e-"));
+    await use(dir);
+    rmSync(dir, { recursive: true, force: true });
+  },
+  app: async ({ dataDir }, use) => {
+    const app = await startApp(dataDir);
+    await use(app);
+    expect(await app.stop()).toBe(0);
+  },
+});
+
+export { expect };
