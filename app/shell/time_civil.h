@@ -56,7 +56,9 @@ constexpr CivilDate civilFromDays(int64_t days) {
   return CivilDate{era * 400 + yoe + (month <= 2 ? 1 : 0), month, day};
 }
 
-constexpr bool isLeapYear(int64_t year) { return floorMod(year, 4) == 0 && (floorMod(year, 100) != 0 || floorMod(year, 400) == 0); }
+constexpr bool isLeapYear(int64_t year) {
+  return floorMod(year, 4) == 0 && (floorMod(year, 100) != 0 || floorMod(year, 400) == 0);
+}
 
 constexpr int daysInMonth(int64_t year, int month) {
   constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -47,7 +47,8 @@ std::string formatSkeleton(int64_t instant, std::string_view zone, std::string_v
   zoneId.toUTF8String(zoneKey);
   const char* locale = icuLocaleName(language);
 
-  thread_local std::map<std::tuple<std::string, std::string, std::string>, std::unique_ptr<icu::SimpleDateFormat>> cache;
+  thread_local std::map<std::tuple<std::string, std::string, std::string>, std::unique_ptr<icu::SimpleDateFormat>>
+      cache;
   auto key = std::make_tuple(std::string(locale), std::string(skeleton), zoneKey);
   auto it = cache.find(key);
   if (it == cache.end()) it = cache.emplace(key, makeFormatter(locale, skeleton, tz)).first;
@@ -65,9 +66,12 @@ std::string formatSkeleton(int64_t instant, std::string_view zone, std::string_v
 
 const char* skeletonFor(NameWidth width, const char* longForm, const char* shortForm, const char* narrowForm) {
   switch (width) {
-    case NameWidth::kLong: return longForm;
-    case NameWidth::kShort: return shortForm;
-    case NameWidth::kNarrow: return narrowForm;
+    case NameWidth::kLong:
+      return longForm;
+    case NameWidth::kShort:
+      return shortForm;
+    case NameWidth::kNarrow:
+      return narrowForm;
   }
   return longForm;
 }

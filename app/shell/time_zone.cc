@@ -89,7 +89,7 @@ std::string_view resolveZoneId(std::string_view zone) {
 }  // namespace
 
 const std::string& deviceTimeZone() {
-  static const std::string zone = [] () -> std::string {
+  static const std::string zone = []() -> std::string {
     std::unique_ptr<icu::TimeZone> host(icu::TimeZone::detectHostTimeZone());
     if (!host) return "UTC";
     icu::UnicodeString id;

@@ -31,8 +31,8 @@ std::optional<int> zoneOffsetMinutes(int64_t instant, std::string_view zone) {
   return static_cast<int>(floorDiv(diff + kMsPerMinute / 2, kMsPerMinute));
 }
 
-std::optional<int64_t> zonedInstant(int year, int month0, int day, int hour, int minute, int second,
-                                    int millisecond, std::string_view zone) {
+std::optional<int64_t> zonedInstant(int year, int month0, int day, int hour, int minute, int second, int millisecond,
+                                    std::string_view zone) {
   auto guess = utcInstantOfFields(year, month0, day, hour, minute, second, millisecond);
   if (!guess) return std::nullopt;
   auto offset1 = zoneOffsetMinutes(*guess, zone);

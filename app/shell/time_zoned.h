@@ -38,8 +38,8 @@ std::optional<int> zoneOffsetMinutes(int64_t instant, std::string_view zone);
 
 // The instant whose wall clock in `zone` shows these fields. Fields out of range
 // carry over as in a UTC date (month0 12 is January of the next year).
-std::optional<int64_t> zonedInstant(int year, int month0, int day, int hour, int minute, int second,
-                                    int millisecond, std::string_view zone);
+std::optional<int64_t> zonedInstant(int year, int month0, int day, int hour, int minute, int second, int millisecond,
+                                    std::string_view zone);
 
 // 23:59:59.999 of the day in `zone`: how a date-only due date is stored.
 std::optional<int64_t> endOfDayInZone(int year, int month0, int day, std::string_view zone);

@@ -2,6 +2,7 @@
 // too, so the two sides cannot drift; then the cases only the core can be handed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <limits>
@@ -123,9 +124,8 @@ TEST(TimeVectors, TimeOfDayAndReanchoring) {
   }
   for (const Json& c : cases("reanchorWallClock")) {
     SCOPED_TRACE(traceOf(c));
-    expectOptional(
-        reanchorWallClock(c.at("instant"), c.at("from").get<std::string>(), c.at("to").get<std::string>()),
-        c.at("expect"));
+    expectOptional(reanchorWallClock(c.at("instant"), c.at("from").get<std::string>(), c.at("to").get<std::string>()),
+                   c.at("expect"));
   }
   for (const Json& c : cases("reanchorEndOfDay")) {
     SCOPED_TRACE(traceOf(c));
@@ -144,8 +144,8 @@ TEST(TimeVectors, WallClockRoundTrip) {
     const std::string zone = c.at("zone");
     auto there = [&](int64_t instant) {
       ZonedParts p = zonedParts(instant, zone).value();
-      return zonedInstant(p.year, p.month0, p.day, p.hour, p.minute, p.second, static_cast<int>(floorMod(instant, 1000)),
-                          zone)
+      return zonedInstant(p.year, p.month0, p.day, p.hour, p.minute, p.second,
+                          static_cast<int>(floorMod(instant, 1000)), zone)
           .value();
     };
     const int64_t instant = c.at("instant");
@@ -174,8 +174,9 @@ TEST(TimeVectors, DateKeyArithmetic) {
 TEST(TimeVectors, Formatters) {
   for (const Json& c : cases("formatDayMonthShort")) {
     SCOPED_TRACE(traceOf(c));
-    EXPECT_EQ(formatDayMonthShort(c.at("instant"), c.at("zone").get<std::string>(), c.at("language").get<std::string>()),
-              c.at("expect").get<std::string>());
+    EXPECT_EQ(
+        formatDayMonthShort(c.at("instant"), c.at("zone").get<std::string>(), c.at("language").get<std::string>()),
+        c.at("expect").get<std::string>());
   }
   for (const Json& c : cases("formatDailyTitle")) {
     SCOPED_TRACE(traceOf(c));
@@ -277,8 +278,8 @@ TEST(TimeZones, ConcurrentUseFromTwoThreads) {
   };
   bool okMoscow = false;
   bool okNewYork = false;
-  std::thread a(work, "Europe/Moscow", 1773521999999, &okMoscow);          // 2026-03-14T20:59:59.999Z
-  std::thread b(work, "America/New_York", 1773547199999, &okNewYork);      // 2026-03-15T03:59:59.999Z
+  std::thread a(work, "Europe/Moscow", 1773521999999, &okMoscow);      // 2026-03-14T20:59:59.999Z
+  std::thread b(work, "America/New_York", 1773547199999, &okNewYork);  // 2026-03-15T03:59:59.999Z
   a.join();
   b.join();
   EXPECT_TRUE(okMoscow);
