@@ -54,8 +54,12 @@ Statement& Statement::bindScalar(int index, const Json& value) {
       return bind(index, std::string_view(value.get_ref<const std::string&>()));
     case Json::value_t::number_integer:
       return bind(index, value.get<int64_t>());
-    case Json::value_t::number_unsigned:
-      return bindDouble(index, static_cast<double>(value.get<uint64_t>()));
+    case Json::value_t::number_unsigned: {
+      // The parser reads every non-negative integer as unsigned.
+      uint64_t u = value.get<uint64_t>();
+      if (u <= static_cast<uint64_t>(INT64_MAX)) return bind(index, static_cast<int64_t>(u));
+      return bindDouble(index, static_cast<double>(u));
+    }
     case Json::value_t::number_float:
       return bindDouble(index, value.get<double>());
     case Json::value_t::boolean:
@@ -236,7 +240,7 @@ Result<Statement*> Database::cached(const std::string& sql) {
 
 Status Database::exec(const char* sql) {
   int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return error(sql, rc);
+  if (rc != SQLITE_OK) return error("a statement failed", rc);
   return Status::Ok();
 }
 

@@ -81,7 +81,8 @@ void QueuedRepository::loadAll(std::function<void(Result<LoadedData>)> done) {
     if (db) {
       auto rows = readStoredRows(*db);
       result = rows.ok() ? Result<LoadedData>(assembleLoadedData(std::move(rows.value()), context_.warn))
-                         : Result<LoadedData>(rows.status());
+                         : Result<LoadedData>::Error("Cannot read the local database " + db->path() + ": " +
+                                                     rows.message());
     }
     if (!done) return;
     // The result can be large; hand it over without copying.
