@@ -144,6 +144,9 @@ void McpState::handleToolCall(ServerRun& run, HttpRequest& req) {
     pending_.emplace(call.requestId, std::move(channel));
   }
 
+  // The wait is counted from the hand-over, not from whenever this thread
+  // gets to waiting.
+  const WaitStart started = waitStart();
   bool delivered = false;
   try {
     delivered = run.sink && run.sink(call);
@@ -159,7 +162,7 @@ void McpState::handleToolCall(ServerRun& run, HttpRequest& req) {
     return;
   }
 
-  std::optional<std::string> result = waitForAnswer(answer);
+  std::optional<std::string> result = waitForAnswer(answer, started);
   if (result) {
     server.respond(req, 200, *result);
     return;
@@ -171,12 +174,16 @@ void McpState::handleToolCall(ServerRun& run, HttpRequest& req) {
   server.respond(req, 504, errorBody(kErrTimeout));
 }
 
-std::optional<std::string> McpState::waitForAnswer(std::future<std::string>& answer) {
+McpState::WaitStart McpState::waitStart() const {
+  return WaitStart{options_.clock ? options_.clock->nowMs() : 0, std::chrono::steady_clock::now()};
+}
+
+std::optional<std::string> McpState::waitForAnswer(std::future<std::string>& answer, const WaitStart& started) {
   using std::chrono::milliseconds;
   using std::chrono::steady_clock;
   const core::Clock* clock = options_.clock;
-  const int64_t virtualDeadline = clock ? clock->nowMs() + options_.replyTimeoutMs : 0;
-  const auto wallDeadline = steady_clock::now() + milliseconds(options_.replyTimeoutMs);
+  const int64_t virtualDeadline = started.clockMs + options_.replyTimeoutMs;
+  const auto wallDeadline = started.wall + milliseconds(options_.replyTimeoutMs);
   while (true) {
     // Short slices so that a virtual clock's jump or the state's destruction
     // is noticed promptly.

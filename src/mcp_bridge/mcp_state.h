@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -108,7 +109,12 @@ class McpState {
   void serve(const std::shared_ptr<ServerRun>& run);
   void handle(ServerRun& run, HttpRequest& req);
   void handleToolCall(ServerRun& run, HttpRequest& req);
-  std::optional<std::string> waitForAnswer(std::future<std::string>& answer);
+  struct WaitStart {
+    int64_t clockMs;  // options_.clock's time, when set
+    std::chrono::steady_clock::time_point wall;
+  };
+  WaitStart waitStart() const;
+  std::optional<std::string> waitForAnswer(std::future<std::string>& answer, const WaitStart& started);
 
   void reapFinishedRuns();
 
