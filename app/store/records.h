@@ -1,5 +1,9 @@
 // The domain records in one include: Project, Task, Folder, AppSettings, their
 // enumerations, identifiers and the absent / null / value field type.
+//
+// Records are plain values. Every function here is pure apart from newId's
+// random source, keeps no state and may be called from any thread; none reads
+// the clock (times are passed in as milliseconds since the epoch, UTC).
 #pragma once
 
 #include "app/store/enums.h"

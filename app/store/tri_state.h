@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <type_traits>
 #include <utility>
 
 namespace velmora::store {
@@ -28,6 +30,10 @@ class TriState {
   TriState() = default;                                    // absent
   TriState(std::nullptr_t) : state_(State::kNull) {}       // NOLINT: null
   TriState(T value) : state_(State::kValue), value_(std::move(value)) {}  // NOLINT
+  // So that `TriState<std::string> k = "2026-03-14";` reads naturally.
+  TriState(const char* value)  // NOLINT
+    requires std::is_same_v<T, std::string>
+      : state_(State::kValue), value_(std::string(value)) {}
   // From an optional: nullopt means null (not absent).
   static TriState FromOptional(std::optional<T> v) { return v ? TriState(std::move(*v)) : TriState(nullptr); }
   static TriState Absent() { return TriState(); }

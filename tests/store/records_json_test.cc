@@ -9,6 +9,22 @@ namespace {
 
 Json parse(const char* text) { return Json::parse(text); }
 
+TEST(RecordsJsonTest, TriStateKeepsThreeStates) {
+  TriState<std::string> absent;
+  TriState<std::string> null = nullptr;
+  TriState<std::string> value = "2026-03-14";
+  EXPECT_TRUE(absent.isAbsent() && !absent.isPresent() && absent.isNullish());
+  EXPECT_TRUE(null.isNull() && null.isPresent() && null.isNullish());
+  EXPECT_TRUE(value.hasValue() && value.isPresent() && !value.isNullish());
+  EXPECT_NE(absent, null);
+  EXPECT_NE(null, value);
+  EXPECT_EQ(*value, "2026-03-14");
+  EXPECT_EQ(null.valueOr("x"), "x");
+  EXPECT_EQ(TriState<int64_t>::FromOptional(std::nullopt), TriState<int64_t>(nullptr));
+  value.reset();
+  EXPECT_EQ(value, absent);
+}
+
 struct RoundTripCase {
   const char* name;
   const char* row;
