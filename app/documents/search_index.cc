@@ -50,11 +50,12 @@ SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span
     entry.projectId = project.id;
     index.add(std::move(entry), slot);
 
-    for (HeadingRef& heading : collectHeadings(project.content)) {
+    DocumentSearchText text = scanDocumentText(project.content);
+    for (HeadingRef& heading : text.headings) {
       SearchEntry h;
       h.kind = SearchKind::kHeading;
       h.key = "h:" + project.id + ":" + std::to_string(heading.occurrence);
-      h.heading = validUtf8(heading.text);
+      h.heading = validUtf8(std::move(heading.text));
       h.haystack = h.heading;
       h.title = h.heading;
       h.subtitle = name;
@@ -64,12 +65,12 @@ SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span
     }
 
     for (const store::Task& task : project.tasks) {
-      const std::string text = store::trimText(task.text);
-      if (text.empty()) continue;
+      std::string taskText = store::trimText(task.text);
+      if (taskText.empty()) continue;
       SearchEntry t;
       t.kind = SearchKind::kTask;
       t.key = "t:" + task.id;
-      t.haystack = validUtf8(text);
+      t.haystack = validUtf8(std::move(taskText));
       t.title = t.haystack;
       t.subtitle = name;
       t.projectId = project.id;
@@ -79,12 +80,11 @@ SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span
 
     // Last of the project's entries: the scan relies on it to skip the text
     // of projects that already matched.
-    std::string text = documentPlainText(project.content);
-    if (!text.empty()) {
+    if (!text.plainText.empty()) {
       SearchEntry x;
       x.kind = SearchKind::kText;
       x.key = "x:" + project.id;
-      x.haystack = validUtf8(text);
+      x.haystack = validUtf8(std::move(text.plainText));
       x.subtitle = name;
       x.projectId = project.id;
       index.add(std::move(x), slot);

@@ -61,9 +61,11 @@ bool startsWord(std::string_view text, size_t byte) {
   return isWordDelimiter(c);
 }
 
-// Each character of `query` taken in order from `haystack`, one range per taken
-// character; false when the query is not a subsequence.
-bool subsequenceMatch(const FoldedText& haystack, const FoldedText& query, MatchResult& result) {
+// Each character of `query` taken in order from `haystack`; false when the
+// query is not a subsequence. Fills the first range, and every range when
+// `ranges` is given.
+bool subsequenceMatch(const FoldedText& haystack, const FoldedText& query, MatchSummary& summary,
+                      std::vector<MatchRange>* ranges) {
   const auto* h = reinterpret_cast<const uint8_t*>(haystack.folded.data());
   const auto* q = reinterpret_cast<const uint8_t*>(query.folded.data());
   const auto hLength = static_cast<int32_t>(haystack.folded.size());
@@ -71,18 +73,21 @@ bool subsequenceMatch(const FoldedText& haystack, const FoldedText& query, Match
   int32_t qi = 0;
   UChar32 wanted;
   U8_NEXT_UNSAFE(q, qi, wanted);
+  bool first = true;
   int32_t unit = 0;
   for (int32_t hi = 0; hi < hLength;) {
-    int32_t start = hi;
+    const int32_t start = hi;
     UChar32 c;
-    U8_NEXT(h, hi, hLength, c);
-    int32_t width = U16_LENGTH(c < 0 ? kReplacement : c);
+    U8_NEXT_UNSAFE(h, hi, c);
+    const int32_t width = U16_LENGTH(c);
     if (c == wanted) {
-      if (result.ranges.empty()) {
-        result.firstByteStart = start;
-        result.firstByteEnd = hi;
+      if (first) {
+        summary.first = {unit, unit + width};
+        summary.firstByteStart = start;
+        summary.firstByteEnd = hi;
+        first = false;
       }
-      result.ranges.push_back({unit, unit + width});
+      if (ranges != nullptr) ranges->push_back({unit, unit + width});
       if (qi == qLength) return true;
       U8_NEXT_UNSAFE(q, qi, wanted);
     }
@@ -91,25 +96,76 @@ bool subsequenceMatch(const FoldedText& haystack, const FoldedText& query, Match
   return false;
 }
 
+std::optional<MatchSummary> match(const FoldedText& haystack, const FoldedText& query,
+                                  std::vector<MatchRange>* ranges) {
+  if (query.folded.empty()) return std::nullopt;
+  if ((query.charMask & ~haystack.charMask) != 0) return std::nullopt;
+  MatchSummary summary;
+  if (haystack.folded == query.folded) {
+    summary.score = kExactMatchScore;
+    summary.first = {0, haystack.length16};
+    summary.firstByteEnd = haystack.folded.size();
+    if (ranges != nullptr) ranges->push_back(summary.first);
+    return summary;
+  }
+  int base = 0;
+  int32_t position = 0;
+  const void* found = memmem(haystack.folded.data(), haystack.folded.size(), query.folded.data(),
+                             query.folded.size());
+  if (found != nullptr) {
+    const size_t byte = static_cast<const char*>(found) - haystack.folded.data();
+    position = haystack.ascii ? static_cast<int32_t>(byte) : utf16Units(haystack.folded, byte);
+    if (byte == 0) {
+      base = kPrefixMatchBase;
+    } else {
+      base = startsWord(haystack.folded, byte) ? kWordStartMatchBase : kInnerMatchBase;
+    }
+    summary.first = {position, position + query.length16};
+    summary.firstByteStart = byte;
+    summary.firstByteEnd = byte + query.folded.size();
+    if (ranges != nullptr) ranges->push_back(summary.first);
+  } else if (haystack.length16 <= kSubsequenceMaxLength && subsequenceMatch(haystack, query, summary, ranges)) {
+    base = kSubsequenceMatchBase;
+    position = summary.first.start;
+  } else {
+    if (ranges != nullptr) ranges->clear();
+    return std::nullopt;
+  }
+  const double coverage = static_cast<double>(query.length16) / haystack.length16 * kCoverageBonus;
+  summary.score = base + std::max(0, kEarlyMatchBonus - position) + static_cast<int>(std::floor(coverage + 0.5));
+  return summary;
+}
+
 }  // namespace
 
-std::string validUtf8(std::string_view text) {
+std::string validUtf8(std::string text) {
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
-  std::string out;
-  out.reserve(text.size());
+  int32_t firstBad = -1;
   for (int32_t i = 0; i < length;) {
     if (s[i] < 0x80) {
-      out += static_cast<char>(s[i++]);
+      ++i;
       continue;
     }
-    int32_t start = i;
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) {
+      firstBad = start;
+      break;
+    }
+  }
+  if (firstBad < 0) return text;
+
+  std::string out(text, 0, firstBad);
+  for (int32_t i = firstBad; i < length;) {
+    const int32_t start = i;
     UChar32 c;
     U8_NEXT(s, i, length, c);
     if (c < 0) {
       out += "\xEF\xBF\xBD";
     } else {
-      out.append(text.substr(start, i - start));
+      out.append(text, start, i - start);
     }
   }
   return out;
@@ -117,69 +173,55 @@ std::string validUtf8(std::string_view text) {
 
 FoldedText foldForSearch(std::string_view text) {
   FoldedText out;
-  out.folded.reserve(text.size());
+  out.folded.resize(text.size());
+  char* dest = out.folded.data();
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
+  int32_t written = 0;
   for (int32_t i = 0; i < length;) {
-    UChar32 c;
-    if (s[i] < 0x80) {
-      c = s[i++];
-    } else {
-      U8_NEXT(s, i, length, c);
-      if (c < 0) c = kReplacement;
-      out.ascii = false;
+    UChar32 c = s[i];
+    if (c < 0x80) {
+      ++i;
+      if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+      dest[written++] = static_cast<char>(c);
+      out.length16 += 1;
+      out.charMask |= charBit(c);
+      continue;
     }
-    UChar32 folded = foldCodePoint(c);
-    uint8_t buffer[U8_MAX_LENGTH];
-    int32_t written = 0;
-    U8_APPEND_UNSAFE(buffer, written, folded);
-    out.folded.append(reinterpret_cast<const char*>(buffer), written);
+    out.ascii = false;
+    U8_NEXT(s, i, length, c);
+    if (c < 0) {
+      // Only outside input that skipped validUtf8 gets here; the replacement
+      // may be longer than the bytes it stands for.
+      c = kReplacement;
+      out.folded.resize(out.folded.size() + U8_MAX_LENGTH);
+      dest = out.folded.data();
+    }
+    const UChar32 folded = foldCodePoint(c);
+    U8_APPEND_UNSAFE(reinterpret_cast<uint8_t*>(dest), written, folded);
     out.length16 += U16_LENGTH(c);
     out.charMask |= charBit(folded);
   }
+  out.folded.resize(written);
   return out;
 }
 
+std::optional<MatchSummary> summarizeMatch(const FoldedText& haystack, const FoldedText& query) {
+  return match(haystack, query, nullptr);
+}
+
 std::optional<MatchResult> matchFolded(const FoldedText& haystack, const FoldedText& query) {
-  if (query.folded.empty()) return std::nullopt;
-  if ((query.charMask & ~haystack.charMask) != 0) return std::nullopt;
   MatchResult result;
-  if (haystack.folded == query.folded) {
-    result.score = kExactMatchScore;
-    result.ranges.push_back({0, haystack.length16});
-    result.firstByteEnd = haystack.folded.size();
-    return result;
-  }
-  int base = 0;
-  int32_t position = 0;
-  const void* found = memmem(haystack.folded.data(), haystack.folded.size(), query.folded.data(),
-                             query.folded.size());
-  if (found != nullptr) {
-    size_t byte = static_cast<const char*>(found) - haystack.folded.data();
-    position = haystack.ascii ? static_cast<int32_t>(byte) : utf16Units(haystack.folded, byte);
-    if (byte == 0) {
-      base = kPrefixMatchBase;
-    } else {
-      base = startsWord(haystack.folded, byte) ? kWordStartMatchBase : kInnerMatchBase;
-    }
-    result.ranges.push_back({position, position + query.length16});
-    result.firstByteStart = byte;
-    result.firstByteEnd = byte + query.folded.size();
-  } else if (haystack.length16 <= kSubsequenceMaxLength &&
-             subsequenceMatch(haystack, query, result)) {
-    base = kSubsequenceMatchBase;
-    position = result.ranges.front().start;
-  } else {
-    return std::nullopt;
-  }
-  double coverage = static_cast<double>(query.length16) / haystack.length16 * kCoverageBonus;
-  result.score = base + std::max(0, kEarlyMatchBonus - position) +
-                 static_cast<int>(std::floor(coverage + 0.5));
+  std::optional<MatchSummary> summary = match(haystack, query, &result.ranges);
+  if (!summary) return std::nullopt;
+  result.score = summary->score;
+  result.firstByteStart = summary->firstByteStart;
+  result.firstByteEnd = summary->firstByteEnd;
   return result;
 }
 
 std::optional<MatchResult> matchScore(std::string_view haystack, std::string_view query) {
-  return matchFolded(foldForSearch(validUtf8(haystack)), foldForSearch(store::trimText(query)));
+  return matchFolded(foldForSearch(validUtf8(std::string(haystack))), foldForSearch(store::trimText(query)));
 }
 
 }  // namespace velmora::documents

@@ -59,6 +59,16 @@ struct FoldedText {
 
 FoldedText foldForSearch(std::string_view text);
 
+// The score and the first range alone, without allocating: what a scan over
+// many entries needs before it knows which hits it shows.
+struct MatchSummary {
+  int score = 0;
+  MatchRange first;
+  size_t firstByteStart = 0;
+  size_t firstByteEnd = 0;
+};
+std::optional<MatchSummary> summarizeMatch(const FoldedText& haystack, const FoldedText& query);
+
 // Scores `haystack` against `query` (the query is trimmed here). No value when
 // they do not match, or the trimmed query is empty.
 std::optional<MatchResult> matchScore(std::string_view haystack, std::string_view query);
@@ -67,7 +77,8 @@ std::optional<MatchResult> matchScore(std::string_view haystack, std::string_vie
 // `haystack` must be the folding of valid UTF-8 for `firstByte*` to index it.
 std::optional<MatchResult> matchFolded(const FoldedText& haystack, const FoldedText& query);
 
-// `text` with invalid UTF-8 sequences replaced by U+FFFD.
-std::string validUtf8(std::string_view text);
+// `text` with invalid UTF-8 sequences replaced by U+FFFD (returned as it is,
+// without a copy, when it is valid already).
+std::string validUtf8(std::string text);
 
 }  // namespace velmora::documents

@@ -1,5 +1,10 @@
 // searchIndex: the per-keystroke scan, the text-hit snippets and the ordering
 // within groups.
+//
+// The scan allocates nothing per matching entry: it keeps the score, the
+// label's length and (for text hits) the snippet's window, and holds only the
+// best `limit` hits of each kind in a heap. Labels are compared, and ranges
+// and snippets built, only for those.
 #include <unicode/coll.h>
 #include <unicode/locid.h>
 #include <unicode/stringpiece.h>
@@ -14,59 +19,65 @@
 namespace velmora::documents {
 namespace {
 
+// The part of a text entry's haystack that its snippet shows.
+struct SnippetWindow {
+  size_t begin = 0;  // bytes
+  size_t end = 0;
+  int32_t start16 = 0;  // UTF-16 units
+  int32_t end16 = 0;
+  bool leading = false;  // an ellipsis before
+  bool trailing = false;  // and after
+  int32_t labelLength() const { return end16 - start16 + leading + trailing; }
+};
+
 struct Candidate {
   int32_t entry = 0;
   int score = 0;
   int32_t labelLength = 0;  // UTF-16 units
-  std::string snippet;      // the label of text hits; others show their title
-  std::vector<MatchRange> ranges;  // of the label
+  SnippetWindow window;     // text hits
 };
 
-// UTF-16 width of the code point whose lead byte is `lead`.
-int32_t widthOfLead(uint8_t lead) { return lead >= 0xF0 ? 2 : 1; }
-
 bool isContinuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+int32_t widthOfLead(char lead) { return static_cast<uint8_t>(lead) >= 0xF0 ? 2 : 1; }
 
-// Cuts the snippet of a text hit: up to kSnippetContextBefore units before the
-// first range and kSnippetContextAfter after it, with an ellipsis on each cut
-// side. A character that does not fit whole stays out, so no surrogate pair is
-// split.
-void cutSnippet(const std::string& text, const MatchResult& match, Candidate& out) {
-  size_t begin = match.firstByteStart;
+// Up to kSnippetContextBefore units before the first range and
+// kSnippetContextAfter after it. A character that does not fit whole stays
+// out, so no surrogate pair is split.
+SnippetWindow snippetWindow(const std::string& text, const MatchSummary& match) {
+  SnippetWindow w;
+  w.begin = match.firstByteStart;
   int32_t before = 0;
-  while (begin > 0) {
-    size_t prev = begin - 1;
+  while (w.begin > 0) {
+    size_t prev = w.begin - 1;
     while (prev > 0 && isContinuation(text[prev])) --prev;
-    int32_t width = widthOfLead(static_cast<uint8_t>(text[prev]));
+    const int32_t width = widthOfLead(text[prev]);
     if (before + width > kSnippetContextBefore) break;
     before += width;
-    begin = prev;
+    w.begin = prev;
   }
-  size_t end = match.firstByteEnd;
+  w.end = match.firstByteEnd;
   int32_t after = 0;
-  while (end < text.size()) {
-    size_t next = end + 1;
-    while (next < text.size() && isContinuation(text[next])) ++next;
-    int32_t width = widthOfLead(static_cast<uint8_t>(text[end]));
+  while (w.end < text.size()) {
+    const int32_t width = widthOfLead(text[w.end]);
     if (after + width > kSnippetContextAfter) break;
     after += width;
-    end = next;
+    ++w.end;
+    while (w.end < text.size() && isContinuation(text[w.end])) ++w.end;
   }
-  const bool leading = begin > 0;
-  const bool trailing = end < text.size();
-  const int32_t windowStart = match.ranges.front().start - before;
-  const int32_t windowEnd = match.ranges.front().end + after;
+  w.start16 = match.first.start - before;
+  w.end16 = match.first.end + after;
+  w.leading = w.begin > 0;
+  w.trailing = w.end < text.size();
+  return w;
+}
 
-  out.snippet.clear();
-  if (leading) out.snippet += kSnippetEllipsis;
-  out.snippet.append(text, begin, end - begin);
-  if (trailing) out.snippet += kSnippetEllipsis;
-  out.labelLength = (windowEnd - windowStart) + leading + trailing;
-
-  const int32_t shift = (leading ? 1 : 0) - windowStart;
-  for (const MatchRange& r : match.ranges) {
-    if (r.start >= windowStart && r.end <= windowEnd) out.ranges.push_back({r.start + shift, r.end + shift});
-  }
+std::string snippetLabel(const std::string& text, const SnippetWindow& w) {
+  std::string label;
+  label.reserve(w.end - w.begin + 2 * kSnippetEllipsis.size());
+  if (w.leading) label += kSnippetEllipsis;
+  label.append(text, w.begin, w.end - w.begin);
+  if (w.trailing) label += kSnippetEllipsis;
+  return label;
 }
 
 // Collators are costly to open and the palette asks for one per keystroke; a
@@ -77,84 +88,146 @@ const icu::Collator* collatorFor(std::string_view locale) {
   if (cache.size() >= 8) cache.clear();
   UErrorCode status = U_ZERO_ERROR;
   const std::string id(locale);
-  icu::Locale where = id.empty() ? icu::Locale::getRoot() : icu::Locale::createFromName(id.c_str());
+  const icu::Locale where = id.empty() ? icu::Locale::getRoot() : icu::Locale::createFromName(id.c_str());
   std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(where, status));
   if (U_FAILURE(status)) collator.reset();
   return cache.emplace(id, std::move(collator)).first->second.get();
 }
+
+class Ranking {
+ public:
+  Ranking(const SearchIndex& index, const icu::Collator* collator) : index_(index), collator_(collator) {}
+
+  std::string label(const Candidate& c) const {
+    const SearchEntry& e = index_.entries()[c.entry];
+    return e.kind == SearchKind::kText ? snippetLabel(e.haystack, c.window) : e.title;
+  }
+
+  // Whether `a` is shown before `b`.
+  bool operator()(const Candidate& a, const Candidate& b) const {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.labelLength != b.labelLength) return a.labelLength < b.labelLength;
+    const int order = compareLabels(a, b);
+    if (order != 0) return order < 0;
+    return a.entry < b.entry;
+  }
+
+ private:
+  int compareLabels(const Candidate& a, const Candidate& b) const {
+    const SearchEntry& ea = index_.entries()[a.entry];
+    const SearchEntry& eb = index_.entries()[b.entry];
+    // Titles are compared in place; only snippets need building.
+    std::string sa, sb;
+    const std::string& la = ea.kind == SearchKind::kText ? (sa = label(a)) : ea.title;
+    const std::string& lb = eb.kind == SearchKind::kText ? (sb = label(b)) : eb.title;
+    if (collator_ != nullptr) {
+      UErrorCode status = U_ZERO_ERROR;
+      const UCollationResult order =
+          collator_->compareUTF8(icu::StringPiece(la.data(), static_cast<int32_t>(la.size())),
+                                 icu::StringPiece(lb.data(), static_cast<int32_t>(lb.size())), status);
+      if (U_SUCCESS(status)) return order;
+    }
+    return la.compare(lb);
+  }
+
+  const SearchIndex& index_;
+  const icu::Collator* collator_;
+};
+
+// The best `limit` candidates of one kind: a heap whose top is the worst kept.
+class TopHits {
+ public:
+  TopHits(const Ranking& ranking, size_t limit) : ranking_(ranking), limit_(limit) {}
+
+  void offer(const Candidate& c) {
+    if (limit_ == 0) return;
+    if (kept_.size() < limit_) {
+      kept_.push_back(c);
+      std::push_heap(kept_.begin(), kept_.end(), ranking_);
+    } else if (ranking_(c, kept_.front())) {
+      std::pop_heap(kept_.begin(), kept_.end(), ranking_);
+      kept_.back() = c;
+      std::push_heap(kept_.begin(), kept_.end(), ranking_);
+    }
+  }
+  // A candidate with this score and label length cannot get in.
+  bool excludes(int score, int32_t labelLength) const {
+    if (limit_ == 0) return true;
+    if (kept_.size() < limit_) return false;
+    const Candidate& worst = kept_.front();
+    return score < worst.score || (score == worst.score && labelLength > worst.labelLength);
+  }
+  std::vector<Candidate> sorted() {
+    std::sort_heap(kept_.begin(), kept_.end(), ranking_);
+    return std::move(kept_);
+  }
+
+ private:
+  const Ranking& ranking_;
+  size_t limit_;
+  std::vector<Candidate> kept_;
+};
 
 }  // namespace
 
 SearchResult searchIndex(const SearchIndex& index, std::string_view query, int limit, std::string_view locale) {
   SearchResult result;
   const std::string trimmed = store::trimText(query);
-  if (trimmed.empty()) return result;
+  if (trimmed.empty() || limit <= 0) return result;
   const FoldedText folded = foldForSearch(trimmed);
   const auto& entries = index.entries();
 
-  constexpr size_t kKinds = std::size(kSearchGroupOrder);
-  std::vector<Candidate> byKind[kKinds];
+  const Ranking ranking(index, collatorFor(locale));
+  std::vector<TopHits> top;
+  for (size_t k = 0; k < std::size(kSearchGroupOrder); ++k) top.emplace_back(ranking, static_cast<size_t>(limit));
   std::vector<char> projectMatched(index.projectCount(), 0);
 
   for (size_t i = 0; i < entries.size(); ++i) {
     const SearchEntry& entry = entries[i];
     const int32_t slot = index.projectSlot(i);
     // Text entries come last per project, so whether the project already
-    // matched is known here, and the long text need not be read at all.
+    // matched is known here, and its long text need not be read at all.
     if (entry.kind == SearchKind::kText && projectMatched[slot]) continue;
-    std::optional<MatchResult> match = matchFolded(index.folded(i), folded);
+    const std::optional<MatchSummary> match = summarizeMatch(index.folded(i), folded);
     if (!match) continue;
-    if (slot >= 0 && entry.kind != SearchKind::kText) projectMatched[slot] = 1;
+    if (entry.kind != SearchKind::kText && entry.kind != SearchKind::kFolder) projectMatched[slot] = 1;
 
     Candidate c;
     c.entry = static_cast<int32_t>(i);
     c.score = match->score + entry.weight;
+    TopHits& kept = top[static_cast<size_t>(entry.kind)];
     if (entry.kind == SearchKind::kText) {
-      cutSnippet(entry.haystack, *match, c);
+      if (kept.excludes(c.score, 0)) continue;
+      c.window = snippetWindow(entry.haystack, *match);
+      c.labelLength = c.window.labelLength();
     } else {
       c.labelLength = index.folded(i).length16;
-      c.ranges = std::move(match->ranges);
     }
-    byKind[static_cast<size_t>(entry.kind)].push_back(std::move(c));
+    if (!kept.excludes(c.score, c.labelLength)) kept.offer(c);
   }
 
-  const icu::Collator* collator = collatorFor(locale);
-  auto labelOf = [&](const Candidate& c) -> const std::string& {
-    const SearchEntry& e = entries[c.entry];
-    return e.kind == SearchKind::kText ? c.snippet : e.title;
-  };
-  auto ranksBefore = [&](const Candidate& a, const Candidate& b) {
-    if (a.score != b.score) return a.score > b.score;
-    if (a.labelLength != b.labelLength) return a.labelLength < b.labelLength;
-    const std::string& la = labelOf(a);
-    const std::string& lb = labelOf(b);
-    if (collator != nullptr) {
-      UErrorCode status = U_ZERO_ERROR;
-      UCollationResult order = collator->compareUTF8(icu::StringPiece(la.data(), static_cast<int32_t>(la.size())),
-                                                     icu::StringPiece(lb.data(), static_cast<int32_t>(lb.size())),
-                                                     status);
-      if (U_SUCCESS(status) && order != UCOL_EQUAL) return order == UCOL_LESS;
-    } else if (la != lb) {
-      return la < lb;
-    }
-    return a.entry < b.entry;
-  };
-
-  const size_t keep = static_cast<size_t>(std::max(limit, 0));
   for (SearchKind kind : kSearchGroupOrder) {
-    std::vector<Candidate>& candidates = byKind[static_cast<size_t>(kind)];
-    const size_t count = std::min(keep, candidates.size());
-    if (count == 0) continue;
-    std::partial_sort(candidates.begin(), candidates.begin() + count, candidates.end(), ranksBefore);
+    std::vector<Candidate> best = top[static_cast<size_t>(kind)].sorted();
+    if (best.empty()) continue;
     SearchGroup group;
     group.kind = kind;
-    for (size_t i = 0; i < count; ++i) {
-      Candidate& c = candidates[i];
+    for (const Candidate& c : best) {
       SearchHit hit;
       hit.entry = entries[c.entry];
       hit.score = c.score;
-      hit.label = labelOf(c);
-      hit.labelRanges = std::move(c.ranges);
+      hit.label = ranking.label(c);
+      // The scan kept no ranges; the few hits shown are matched again.
+      std::optional<MatchResult> match = matchFolded(index.folded(c.entry), folded);
+      if (kind != SearchKind::kText) {
+        hit.labelRanges = std::move(match->ranges);
+      } else {
+        const int32_t shift = (c.window.leading ? 1 : 0) - c.window.start16;
+        for (const MatchRange& r : match->ranges) {
+          if (r.start >= c.window.start16 && r.end <= c.window.end16) {
+            hit.labelRanges.push_back({r.start + shift, r.end + shift});
+          }
+        }
+      }
       group.hits.push_back(std::move(hit));
     }
     result.push_back(std::move(group));

@@ -12,35 +12,58 @@
 namespace velmora::documents {
 namespace {
 
-// Appends the raw text of `root` to `out`: text nodes as they are, and one
-// space after the children of every node that has some. With
-// `stopAtHeadings`, headings below the root go to `onHeading` instead of being
-// entered. Iterative, so hostile nesting depth cannot exhaust the stack.
-template <typename OnHeading>
-void appendRawText(const Json& root, std::string& out, bool stopAtHeadings, OnHeading&& onHeading) {
+int headingLevel(const Json& heading) {
+  const Json& level = nodeAttr(heading, "level");
+  if (!level.is_number_integer()) return 1;
+  return static_cast<int>(std::clamp<int64_t>(level.get<int64_t>(), INT_MIN, INT_MAX));
+}
+
+// One depth-first walk that gathers the raw text (text nodes as they are, one
+// space after the children of every node that has some) and, when asked, the
+// headings: a heading's text is the collapsed raw text of its own subtree,
+// which is contiguous in the raw text. Headings inside a heading count only as
+// text. Iterative, so hostile nesting depth cannot exhaust the stack.
+void scan(const Json& root, std::string& raw, std::vector<HeadingRef>* headings) {
   struct Frame {
+    const Json* node;
     const Json* children;
     size_t next;
+    size_t headingStart;  // kNotHeading unless this node is a collected heading
   };
+  constexpr size_t kNotHeading = SIZE_MAX;
   std::vector<Frame> stack;
-  auto enter = [&](const Json& node) {
-    out += nodeText(node);
-    const Json& children = nodeContent(node);
-    if (!children.empty()) stack.push_back({&children, 0});
+  bool inHeading = false;
+
+  auto closeHeading = [&](const Json& node, size_t start) {
+    std::string text = collapseSearchSpace(std::string_view(raw).substr(start));
+    inHeading = false;
+    if (text.empty()) return;
+    const int occurrence = static_cast<int>(headings->size());
+    headings->push_back({std::move(text), headingLevel(node), occurrence});
   };
+  auto enter = [&](const Json& node) {
+    const bool heading = headings != nullptr && !inHeading && nodeType(node) == "heading";
+    const size_t start = raw.size();
+    raw += nodeText(node);
+    if (const Json& children = nodeContent(node); !children.empty()) {
+      stack.push_back({&node, &children, 0, heading ? start : kNotHeading});
+      if (heading) inHeading = true;
+    } else if (heading) {
+      closeHeading(node, start);
+    }
+  };
+
   enter(root);
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next == top.children->size()) {
+      raw += ' ';
+      const Frame done = top;
       stack.pop_back();
-      out += ' ';
+      if (done.headingStart != kNotHeading) closeHeading(*done.node, done.headingStart);
       continue;
     }
     const Json& child = (*top.children)[top.next++];
-    if (stopAtHeadings && nodeType(child) == "heading") {
-      onHeading(child);
-      continue;
-    }
     enter(child);
   }
 }
@@ -66,44 +89,39 @@ std::string collapseSearchSpace(std::string_view text) {
   bool pendingSpace = false;
   for (int32_t i = 0; i < length;) {
     const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
+    UChar32 c = s[i];
+    if (c < 0x80) {
+      ++i;
+    } else {
+      U8_NEXT(s, i, length, c);
+    }
     if (c >= 0 && isSearchSpace(static_cast<char32_t>(c))) {
       pendingSpace = true;
       continue;
     }
     if (pendingSpace && !out.empty()) out += ' ';
     pendingSpace = false;
-    out.append(text.substr(start, i - start));
+    out.append(text.data() + start, i - start);
   }
   return out;
 }
 
 std::string documentPlainText(const Json& document) {
   std::string raw;
-  appendRawText(document, raw, false, [](const Json&) {});
+  scan(document, raw, nullptr);
   return collapseSearchSpace(raw);
 }
 
 std::vector<HeadingRef> collectHeadings(const Json& document) {
-  std::vector<HeadingRef> headings;
-  auto take = [&](const Json& heading) {
-    std::string text = documentPlainText(heading);
-    if (text.empty()) return;
-    int level = 1;
-    if (const Json& l = nodeAttr(heading, "level"); l.is_number_integer()) {
-      level = static_cast<int>(std::clamp<int64_t>(l.get<int64_t>(), INT_MIN, INT_MAX));
-    }
-    const int occurrence = static_cast<int>(headings.size());
-    headings.push_back({std::move(text), level, occurrence});
-  };
-  if (nodeType(document) == "heading") {
-    take(document);
-  } else {
-    std::string ignored;
-    appendRawText(document, ignored, true, take);
-  }
-  return headings;
+  return scanDocumentText(document).headings;
+}
+
+DocumentSearchText scanDocumentText(const Json& document) {
+  DocumentSearchText out;
+  std::string raw;
+  scan(document, raw, &out.headings);
+  out.plainText = collapseSearchSpace(raw);
+  return out;
 }
 
 }  // namespace velmora::documents

@@ -27,6 +27,13 @@ struct HeadingRef {
 // heading are not visited.
 std::vector<HeadingRef> collectHeadings(const Json& document);
 
+// Both of the above from one walk of the document, for the index build.
+struct DocumentSearchText {
+  std::string plainText;
+  std::vector<HeadingRef> headings;
+};
+DocumentSearchText scanDocumentText(const Json& document);
+
 // White space as the page's script sees it (the \s class, the same set that
 // store::trimText trims): what collapses in the functions above and what
 // separates words for matching.

@@ -1,0 +1,19 @@
+// The program's own Markdown writer. Keeps structure and the common inline
+// styles; drops task highlights, colours, underline and picture data (an
+// image becomes its alt text with an empty target). Text is written as it is,
+// without escaping Markdown characters.
+//
+// Output: lines separated by "\n", ending with exactly one "\n", never more
+// than one blank line in a row. Pure; never fails: unknown node types and
+// missing fields are skipped or take their defaults.
+#pragma once
+
+#include <string>
+
+#include "app/core/json.h"
+
+namespace velmora::documents {
+
+std::string documentToMarkdown(const Json& doc);
+
+}  // namespace velmora::documents
