@@ -54,6 +54,19 @@ bool matches(ArgType type, const Json& v) {
 
 }  // namespace
 
+InvokeResult InvokeResult::success(Json result) {
+  InvokeResult r;
+  r.ok = true;
+  r.result = std::move(result);
+  return r;
+}
+
+InvokeResult InvokeResult::failure(std::string error) {
+  InvokeResult r;
+  r.error = std::move(error);
+  return r;
+}
+
 Json InvokeResult::toJson() const {
   Json out = Json::object();
   out["ok"] = ok;
@@ -110,6 +123,10 @@ InvokeResult CommandRegistry::invoke(const std::string& name, const Json& args) 
     r.error = "invalid arguments for " + name + ": " + *problem;
     return r;
   }
+  if (!it->second.perform) {
+    r.error = name + " answers asynchronously";
+    return r;
+  }
   try {
     r.result = it->second.perform(args.is_null() ? Json::object() : args);
     r.ok = true;
@@ -119,6 +136,25 @@ InvokeResult CommandRegistry::invoke(const std::string& name, const Json& args) 
     r.error = std::string(name) + " failed: " + e.what();
   }
   return r;
+}
+
+void CommandRegistry::invokeAsync(const std::string& name, const Json& args, CommandSpec::Reply done) const {
+  auto it = commands_.find(name);
+  if (it == commands_.end() || !it->second.performAsync) {
+    done(invoke(name, args));
+    return;
+  }
+  if (auto problem = checkArgs(it->second.args, args)) {
+    done(InvokeResult::failure("invalid arguments for " + name + ": " + *problem));
+    return;
+  }
+  try {
+    it->second.performAsync(args.is_null() ? Json::object() : args, done);
+  } catch (const CommandError& e) {
+    done(InvokeResult::failure(e.what()));
+  } catch (const std::exception& e) {
+    done(InvokeResult::failure(name + " failed: " + e.what()));
+  }
 }
 
 }  // namespace velmora::core

@@ -39,19 +39,27 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct CommandSpec {
-  std::string name;
-  std::vector<ArgSpec> args;
-  // Runs on the core thread. Returns the result (null for "nothing").
-  std::function<Json(const Json& args)> perform;
-};
-
 struct InvokeResult {
   bool ok = false;
   Json result;        // when ok
   std::string error;  // when !ok
 
+  static InvokeResult success(Json result);
+  static InvokeResult failure(std::string error);
   Json toJson() const;  // {"ok":true,"result":…} or {"ok":false,"error":"…"}
+};
+
+struct CommandSpec {
+  using Reply = std::function<void(InvokeResult)>;
+
+  std::string name;
+  std::vector<ArgSpec> args;
+  // Runs on the core thread. Returns the result (null for "nothing").
+  std::function<Json(const Json& args)> perform;
+  // For commands that wait on something outside the core thread (network,
+  // disk): starts on the core thread and answers later through `reply`,
+  // exactly once, from any thread. Set this or `perform`, not both.
+  std::function<void(const Json& args, Reply reply)> performAsync = nullptr;
 };
 
 // Returns the first problem with `args` against `schema`, or nothing.
@@ -68,7 +76,11 @@ class CommandRegistry {
 
   // Checks the arguments, then runs the command on the calling thread.
   // Callers hop onto the core thread first (see CommandDispatcher).
+  // REQUIRES: the command is not asynchronous (use invokeAsync for those).
   InvokeResult invoke(const std::string& name, const Json& args) const;
+  // Like invoke(), for every kind of command: `done` runs once, on the core
+  // thread for synchronous commands, wherever the reply comes from otherwise.
+  void invokeAsync(const std::string& name, const Json& args, CommandSpec::Reply done) const;
 
  private:
   std::map<std::string, CommandSpec> commands_;

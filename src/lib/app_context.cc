@@ -14,7 +14,10 @@ AppContext::AppContext(std::string dataDir, std::unique_ptr<core::Clock> clock)
   registerAppCommands();
 }
 
-AppContext::~AppContext() { shutdown(); }
+AppContext::~AppContext() {
+  shutdown();
+  while (!owned_.empty()) owned_.pop_back();
+}
 
 void AppContext::start() { loop_.start(); }
 

@@ -43,6 +43,15 @@ class AppContext {
   core::EventBus& events() { return events_; }
   core::CommandDispatcher& dispatcher() { return dispatcher_; }
 
+  // Keeps a module's state alive for as long as the context; modules are
+  // destroyed newest first, after the core thread has stopped.
+  template <typename T>
+  T& own(std::unique_ptr<T> module) {
+    T& ref = *module;
+    owned_.push_back(std::shared_ptr<T>(std::move(module)));
+    return ref;
+  }
+
   // Told once per page load that a page is up; the desktop smoke test and the
   // end-to-end tests wait for it.
   std::function<void(const std::string& transport)> onPageReady;
@@ -59,6 +68,7 @@ class AppContext {
   std::vector<std::function<void()>> shutdownHooks_;  // core thread after start()
   bool shutDown_ = false;                              // main thread
   int pagesReady_ = 0;                                 // core thread
+  std::vector<std::shared_ptr<void>> owned_;           // main thread; see own()
 };
 
 }  // namespace velmora::lib

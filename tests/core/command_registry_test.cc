@@ -105,3 +105,35 @@ TEST(CommandRegistry, FailuresBecomeErrorTexts) {
 
 }  // namespace
 }  // namespace velmora::core
+
+namespace velmora::core {
+namespace {
+
+TEST(CommandRegistry, AsynchronousCommandsAnswerOnceThroughTheReply) {
+  CommandRegistry registry;
+  CommandSpec::Reply parked;
+  registry.add({"later", {{"n", ArgType::kInteger}}, nullptr, [&](const Json& args, CommandSpec::Reply reply) {
+                  if (args["n"] == 0) throw CommandError("zero refused");
+                  parked = reply;
+                }});
+
+  std::vector<InvokeResult> answers;
+  auto collect = [&](InvokeResult r) { answers.push_back(std::move(r)); };
+  registry.invokeAsync("later", Json::parse(R"({"n": "x"})"), collect);
+  registry.invokeAsync("later", Json::parse(R"({"n": 0})"), collect);
+  ASSERT_EQ(answers.size(), 2u);
+  EXPECT_FALSE(answers[0].ok);  // refused before running
+  EXPECT_EQ(answers[1].error, "zero refused");
+
+  registry.invokeAsync("later", Json::parse(R"({"n": 1})"), collect);
+  EXPECT_EQ(answers.size(), 2u);  // nothing yet: the command answers when it is done
+  parked(InvokeResult::success(Json("done")));
+  ASSERT_EQ(answers.size(), 3u);
+  EXPECT_EQ(answers[2].result, "done");
+
+  // The synchronous entry point refuses rather than losing the answer.
+  EXPECT_FALSE(registry.invoke("later", Json::parse(R"({"n": 1})")).ok);
+}
+
+}  // namespace
+}  // namespace velmora::core

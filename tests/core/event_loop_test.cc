@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
 #include <vector>
 
 #include "app/core/dispatcher.h"
@@ -88,6 +89,28 @@ TEST(CommandDispatcher, RunsCommandsOnTheCoreThread) {
   InvokeResult r = dispatcher.invokeSync("whereAmI", Json::object());
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.result, true);
+}
+
+}  // namespace
+}  // namespace velmora::core
+
+namespace velmora::core {
+namespace {
+
+TEST(CommandDispatcher, WaitsForAnAnswerGivenFromAnotherThread) {
+  SystemClock clock;
+  EventLoop loop(clock);
+  CommandRegistry registry;
+  std::thread worker;
+  registry.add({"slow", {}, nullptr, [&](const Json&, CommandSpec::Reply reply) {
+                  worker = std::thread([reply] { reply(InvokeResult::success(Json(42))); });
+                }});
+  loop.start();
+  CommandDispatcher dispatcher(loop, registry);
+  InvokeResult r = dispatcher.invokeSync("slow", Json::object());
+  worker.join();
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.result, 42);
 }
 
 }  // namespace
