@@ -1,0 +1,175 @@
+// The local database on the shared dataset (10,000 projects, 100,000 tasks,
+// 500 folders): loadAll from a newly opened file, and single writes waited
+// for until durable.
+//
+// Counters of BM_LoadAll: peak_mb (peak resident memory during the load, above
+// what the process held before it), projects, tasks.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <memory>
+#include <string>
+
+#include "app/store/data_dir.h"
+#include "app/store/store_database.h"
+#include "bench/dataset.h"
+
+namespace velmora::store {
+namespace {
+
+// A field of /proc/self/status in kB (VmRSS, VmHWM).
+int64_t statusKb(const std::string& field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+std::unique_ptr<StoreDatabase> openStore(const std::string& path) {
+  StoreDatabaseOptions options;
+  options.path = path;
+  options.executor = inlineExecutor();
+  options.warn = [](const std::string&) {};
+  return std::make_unique<StoreDatabase>(std::move(options));
+}
+
+template <typename Start>
+Status await(Start start) {
+  std::promise<Status> done;
+  start([&done](const Status& s) { done.set_value(s); });
+  return done.get_future().get();
+}
+
+void BM_LoadAll(benchmark::State& state) {
+  const std::string path = databasePath(bench::sharedDataset());
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto db = openStore(path);
+    ::malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current size
+    const int64_t before = statusKb("VmRSS");
+    std::promise<Result<LoadedData>> loaded;
+    state.ResumeTiming();
+
+    db->getRepository().loadAll([&](Result<LoadedData> r) { loaded.set_value(std::move(r)); });
+    Result<LoadedData> result = loaded.get_future().get();
+
+    state.PauseTiming();
+    if (!result.ok()) {
+      state.SkipWithError(result.message().c_str());
+      break;
+    }
+    size_t tasks = 0;
+    for (const auto& p : result.value().projects) tasks += p.tasks.size();
+    for (const auto& p : result.value().trashedProjects) tasks += p.tasks.size();
+    state.counters["peak_mb"] = double(statusKb("VmHWM") - before) / 1024.0;
+    state.counters["projects"] = double(result.value().projects.size() + result.value().trashedProjects.size());
+    state.counters["tasks"] = double(tasks);
+    result = Status::Error("released");
+    db.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_LoadAll)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A private copy of the dataset for benchmarks that write.
+struct WritableCopy {
+  std::string dir;
+  std::string projectId;
+  std::unique_ptr<StoreDatabase> db;
+
+  WritableCopy() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-db-bench-XXXXXX").string();
+    dir = ::mkdtemp(tmpl.data());
+    std::filesystem::copy_file(databasePath(bench::sharedDataset()), databasePath(dir));
+    sqlite3* raw = nullptr;
+    sqlite3_open(databasePath(dir).c_str(), &raw);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT id FROM projects ORDER BY id LIMIT 1 OFFSET 500", -1, &st, nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) projectId = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+    db = openStore(databasePath(dir));
+  }
+  ~WritableCopy() {
+    db.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+// A document of about 100 KB.
+Json document100k() {
+  Json content = Json::array();
+  std::string sentence = "Plan the launch review with the client and write the budget report. ";
+  std::string text;
+  for (int i = 0; i < 8; ++i) text += sentence;
+  while (Json{{"type", "doc"}, {"content", content}}.dump().size() < 100'000) {
+    content.push_back({{"type", "paragraph"}, {"content", Json::array({{{"type", "text"}, {"text", text}}})}});
+  }
+  return {{"type", "doc"}, {"content", content}};
+}
+
+void BM_UpdateProjectContent100KB(benchmark::State& state) {
+  WritableCopy copy;
+  const Json doc = document100k();
+  state.counters["document_kb"] = double(doc.dump().size()) / 1024.0;
+  int64_t at = 1767225600000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Json content = doc;
+    content["content"][0]["content"][0]["text"] = "edit " + std::to_string(at);
+    state.ResumeTiming();
+    Status s = await([&](Done d) { copy.db->getRepository().updateProjectContent(copy.projectId, std::move(content), ++at, d); });
+    if (!s.ok()) {
+      state.SkipWithError(s.message().c_str());
+      break;
+    }
+  }
+}
+BENCHMARK(BM_UpdateProjectContent100KB)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+Task benchTask(int i) {
+  Task t = newTask("bench-task-" + std::to_string(i % 50), "bench-mark", "Benchmark task " + std::to_string(i),
+                   1767225600000 + i);
+  t.dueDate = 1767225600000 + i;
+  return t;
+}
+
+void BM_UpsertTask(benchmark::State& state) {
+  WritableCopy copy;
+  int i = 0;
+  for (auto _ : state) {
+    Status s = await([&](Done d) { copy.db->getRepository().upsertTask(copy.projectId, benchTask(i++), d); });
+    if (!s.ok()) {
+      state.SkipWithError(s.message().c_str());
+      break;
+    }
+  }
+}
+BENCHMARK(BM_UpsertTask)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1,000 upserts started without waiting, as a burst of edits would: time per
+// write until all are durable.
+void BM_UpsertTaskBurst(benchmark::State& state) {
+  WritableCopy copy;
+  constexpr int kBurst = 1000;
+  for (auto _ : state) {
+    for (int i = 0; i < kBurst; ++i) copy.db->getRepository().upsertTask(copy.projectId, benchTask(i));
+    copy.db->drain();
+  }
+  state.SetItemsProcessed(state.iterations() * kBurst);
+}
+BENCHMARK(BM_UpsertTaskBurst)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+}  // namespace
+}  // namespace velmora::store
+
+BENCHMARK_MAIN();
