@@ -1,0 +1,14 @@
+export { applyDelta, applyListDelta } from "./applyDelta";
+export { StoreMirror, type ContentListener, type MirrorListener } from "./storeMirror";
+export { getStoreMirror, useStore } from "./useStore";
+export {
+  emptyMirrorState,
+  type ListDelta,
+  type MirrorFolder,
+  type MirrorProject,
+  type MirrorState,
+  type MirrorTask,
+  type StoreDelta,
+  type TaskPriority,
+  type TaskStatus,
+} from "./types";

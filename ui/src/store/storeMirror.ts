@@ -1,0 +1,98 @@
+import type { Bridge } from "../bridge";
+import { applyDelta } from "./applyDelta";
+import { addTaskLocally, deleteTaskLocally, restoreTaskLocally, updateTaskLocally } from "./optimistic";
+import { emptyMirrorState, type MirrorState, type MirrorTask, type StoreDelta } from "./types";
+
+export type MirrorListener = (state: MirrorState, previous: MirrorState) => void;
+export type ContentListener = (ids: { content: string[]; canvas: string[] }) => void;
+
+/**
+ * The page's synchronous copy of the core's store. Views read `state`; every
+ * change goes through a core command, and the core's "store:changed" deltas
+ * keep this copy equal to the core's state.
+ */
+export class StoreMirror {
+  private current: MirrorState = emptyMirrorState();
+  private readonly listeners = new Set<MirrorListener>();
+  private readonly contentListeners = new Set<ContentListener>();
+  private stopListening: (() => void) | null = null;
+
+  constructor(private readonly bridge: Bridge) {}
+
+  get state(): MirrorState {
+    return this.current;
+  }
+
+  /** Subscribes to deltas first, then loads the snapshot, so no change falls between the two. */
+  async start(): Promise<void> {
+    if (this.stopListening) return;
+    const queued: StoreDelta[] = [];
+    let loaded = false;
+    this.stopListening = this.bridge.listen("store:changed", (payload) => {
+      const delta = payload as StoreDelta;
+      if (!loaded) queued.push(delta);
+      else this.apply(delta);
+    });
+    const snapshot = await this.bridge.invoke<MirrorState>("getSnapshot");
+    this.set({ ...snapshot });
+    loaded = true;
+    // Deltas that crossed the snapshot re-apply harmlessly: upserts replace, removes of gone ids do nothing.
+    for (const delta of queued) this.apply(delta);
+  }
+
+  stop(): void {
+    this.stopListening?.();
+    this.stopListening = null;
+  }
+
+  subscribe(listener: MirrorListener): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  /** Told which projects' content or canvas changed underneath, to refetch what is shown. */
+  onContentChanged(listener: ContentListener): () => void {
+    this.contentListeners.add(listener);
+    return () => this.contentListeners.delete(listener);
+  }
+
+  apply(delta: StoreDelta): void {
+    this.set(applyDelta(this.current, delta));
+    const content = delta.contentChanged ?? [];
+    const canvas = delta.canvasChanged ?? [];
+    if (content.length || canvas.length) for (const l of [...this.contentListeners]) l({ content, canvas });
+  }
+
+  addTask(projectId: string, taskId: string, text: string, markId: string): Promise<unknown> {
+    this.set(addTaskLocally(this.current, projectId, taskId, text, Date.now()));
+    return this.bridge.invoke("addTask", { projectId, taskId, text, markId });
+  }
+
+  deleteTask(projectId: string, taskId: string): Promise<unknown> {
+    this.set(deleteTaskLocally(this.current, projectId, taskId));
+    return this.bridge.invoke("deleteTask", { projectId, taskId });
+  }
+
+  restoreTask(projectId: string, task: MirrorTask): Promise<unknown> {
+    this.set(restoreTaskLocally(this.current, projectId, task));
+    return this.bridge.invoke("restoreTask", { projectId, task });
+  }
+
+  updateTaskDetails(projectId: string, taskId: string, patch: Partial<MirrorTask>): Promise<unknown> {
+    this.set(updateTaskLocally(this.current, projectId, taskId, patch, Date.now()));
+    return this.bridge.invoke("updateTaskDetails", { projectId, taskId, patch });
+  }
+
+  private set(next: MirrorState): void {
+    if (next === this.current) return;
+    const previous = this.current;
+    this.current = next;
+    for (const listener of [...this.listeners]) {
+      try {
+        listener(next, previous);
+      } catch (e) {
+        console.error("[store] subscriber failed", e);
+      }
+    }
+  }
+}

@@ -1,0 +1,80 @@
+/** The page's copy of the core's store state (the core's mirror form). */
+
+export type TaskStatus = "not_started" | "in_progress" | "done";
+export type TaskPriority = "low" | "medium" | "high";
+
+export interface MirrorTask {
+  id: string;
+  text: string;
+  status: TaskStatus;
+  priority: TaskPriority;
+  dueDate: number | null;
+  dueHasTime?: boolean;
+  createdAt: number;
+  completedAt: number | null;
+  updatedAt?: number;
+  [extra: string]: unknown;
+}
+
+export interface MirrorProject {
+  id: string;
+  name: string;
+  kind?: "text" | "canvas" | null;
+  tasks: MirrorTask[];
+  createdAt: number;
+  updatedAt?: number;
+  deletedAt?: number | null;
+  folderId?: string | null;
+  [extra: string]: unknown;
+}
+
+export interface MirrorFolder {
+  id: string;
+  name: string;
+  isOpen: boolean;
+  parentId: string | null;
+  createdAt: number;
+  deletedAt?: number | null;
+  [extra: string]: unknown;
+}
+
+export interface MirrorState {
+  projects: MirrorProject[];
+  trashedProjects: MirrorProject[];
+  folders: MirrorFolder[];
+  trashedFolders: MirrorFolder[];
+  remoteSyncTick: number;
+  hydrated: boolean;
+  hydrationError: boolean;
+  /** Settings fields (activeProjectId, theme, language, …) sit at the top level too. */
+  [field: string]: unknown;
+}
+
+export interface ListDelta<T> {
+  remove?: string[];
+  upsert?: T[];
+  order?: string[];
+}
+
+/** The payload of "store:changed": what one store action changed. */
+export interface StoreDelta {
+  snapshot?: MirrorState;
+  projects?: ListDelta<MirrorProject>;
+  trashedProjects?: ListDelta<MirrorProject>;
+  folders?: ListDelta<MirrorFolder>;
+  trashedFolders?: ListDelta<MirrorFolder>;
+  tasks?: Record<string, ListDelta<MirrorTask>>;
+  fields?: Record<string, unknown>;
+  contentChanged?: string[];
+  canvasChanged?: string[];
+}
+
+export const emptyMirrorState = (): MirrorState => ({
+  projects: [],
+  trashedProjects: [],
+  folders: [],
+  trashedFolders: [],
+  remoteSyncTick: 0,
+  hydrated: false,
+  hydrationError: false,
+});
