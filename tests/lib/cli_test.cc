@@ -26,7 +26,9 @@ TEST(ParseOptions, RefusesBadInputWithAClearMessage) {
   for (const auto& args : bad) {
     auto o = parseOptions(args);
     EXPECT_FALSE(o.ok()) << args[0];
-    if (!o.ok()) EXPECT_FALSE(o.message().empty());
+    if (!o.ok()) {
+      EXPECT_FALSE(o.message().empty());
+    }
   }
 }
 
