@@ -30,8 +30,17 @@ int searchWeight(SearchKind kind) {
 
 void SearchIndex::add(SearchEntry entry, int32_t projectSlot) {
   entry.weight = searchWeight(entry.kind);
-  folded_.push_back(foldForSearch(entry.haystack));
-  projectSlot_.push_back(projectSlot);
+  FoldedText folded = foldForSearch(entry.haystack);
+  ScanEntry scan;
+  scan.offset = folded_.size();
+  scan.size = static_cast<uint32_t>(folded.folded.size());
+  scan.length16 = folded.length16;
+  scan.charMask = folded.charMask;
+  scan.projectSlot = projectSlot;
+  scan.kind = entry.kind;
+  scan.ascii = folded.ascii;
+  folded_ += folded.folded;
+  scan_.push_back(scan);
   entries_.push_back(std::move(entry));
 }
 

@@ -63,21 +63,37 @@ class SearchIndex {
   size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
 
-  // What the scan reads, parallel to entries(): the folded haystack, and the
-  // position of the entry's project among the indexed projects (-1 for
-  // folders). A project's text entry comes after its other entries.
-  const FoldedText& folded(size_t i) const { return folded_[i]; }
-  int32_t projectSlot(size_t i) const { return projectSlot_[i]; }
+  // What the scan reads, parallel to entries() but packed apart from them so
+  // that a scan streams through memory: the folded haystack (all of them in
+  // one buffer), the kind, and the position of the entry's project among the
+  // indexed projects (-1 for folders). A project's text entry comes after its
+  // other entries.
+  FoldedView folded(size_t i) const {
+    const ScanEntry& e = scan_[i];
+    return {std::string_view(folded_).substr(e.offset, e.size), e.length16, e.ascii, e.charMask};
+  }
+  SearchKind kindAt(size_t i) const { return scan_[i].kind; }
+  int32_t projectSlot(size_t i) const { return scan_[i].projectSlot; }
   int32_t projectCount() const { return projectCount_; }
 
  private:
   friend SearchIndex buildSearchIndex(std::span<const store::Project>, std::span<const store::Folder>);
 
+  struct ScanEntry {
+    size_t offset = 0;
+    uint32_t size = 0;
+    int32_t length16 = 0;
+    uint64_t charMask = 0;
+    int32_t projectSlot = -1;
+    SearchKind kind = SearchKind::kProject;
+    bool ascii = true;
+  };
+
   void add(SearchEntry entry, int32_t projectSlot);
 
   std::vector<SearchEntry> entries_;
-  std::vector<FoldedText> folded_;      // parallel to entries_
-  std::vector<int32_t> projectSlot_;    // parallel: index of the entry's project, -1 for folders
+  std::vector<ScanEntry> scan_;
+  std::string folded_;
   int32_t projectCount_ = 0;
 };
 

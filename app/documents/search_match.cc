@@ -8,6 +8,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/documents/search_text.h"
 #include "app/store/project.h"
 
@@ -64,7 +68,7 @@ bool startsWord(std::string_view text, size_t byte) {
 // Each character of `query` taken in order from `haystack`; false when the
 // query is not a subsequence. Fills the first range, and every range when
 // `ranges` is given.
-bool subsequenceMatch(const FoldedText& haystack, const FoldedText& query, MatchSummary& summary,
+bool subsequenceMatch(const FoldedView& haystack, const FoldedView& query, MatchSummary& summary,
                       std::vector<MatchRange>* ranges) {
   const auto* h = reinterpret_cast<const uint8_t*>(haystack.folded.data());
   const auto* q = reinterpret_cast<const uint8_t*>(query.folded.data());
@@ -96,7 +100,40 @@ bool subsequenceMatch(const FoldedText& haystack, const FoldedText& query, Match
   return false;
 }
 
-std::optional<MatchSummary> match(const FoldedText& haystack, const FoldedText& query,
+// First position of `needle` in `haystack`. Most of a query's time goes
+// here, over every document's text, so blocks of 16 bytes are tested at once
+// for the needle's first and last byte, and only those candidates compared.
+const char* findIn(std::string_view haystack, std::string_view needle) {
+  const size_t m = needle.size();
+  const size_t n = haystack.size();
+  if (m == 0 || m > n) return m == 0 ? haystack.data() : nullptr;
+  const char* h = haystack.data();
+  if (m == 1) return static_cast<const char*>(std::memchr(h, needle[0], n));
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i first = _mm_set1_epi8(needle[0]);
+  const __m128i last = _mm_set1_epi8(needle[m - 1]);
+  for (; i + 16 + m - 1 <= n; i += 16) {
+    const __m128i blockFirst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i));
+    const __m128i blockLast = _mm_loadu_si128(reinterpret_cast<const __m128i*>(h + i + m - 1));
+    auto mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(first, blockFirst), _mm_cmpeq_epi8(last, blockLast))));
+    while (mask != 0) {
+      const size_t at = i + static_cast<size_t>(__builtin_ctz(mask));
+      if (std::memcmp(h + at + 1, needle.data() + 1, m - 2) == 0) return h + at;
+      mask &= mask - 1;
+    }
+  }
+#endif
+  for (; i + m <= n; ++i) {
+    if (h[i] == needle[0] && h[i + m - 1] == needle[m - 1] && std::memcmp(h + i, needle.data(), m) == 0) {
+      return h + i;
+    }
+  }
+  return nullptr;
+}
+
+std::optional<MatchSummary> match(const FoldedView& haystack, const FoldedView& query,
                                   std::vector<MatchRange>* ranges) {
   if (query.folded.empty()) return std::nullopt;
   if ((query.charMask & ~haystack.charMask) != 0) return std::nullopt;
@@ -110,10 +147,9 @@ std::optional<MatchSummary> match(const FoldedText& haystack, const FoldedText& 
   }
   int base = 0;
   int32_t position = 0;
-  const void* found = memmem(haystack.folded.data(), haystack.folded.size(), query.folded.data(),
-                             query.folded.size());
+  const char* found = findIn(haystack.folded, query.folded);
   if (found != nullptr) {
-    const size_t byte = static_cast<const char*>(found) - haystack.folded.data();
+    const size_t byte = static_cast<size_t>(found - haystack.folded.data());
     position = haystack.ascii ? static_cast<int32_t>(byte) : utf16Units(haystack.folded, byte);
     if (byte == 0) {
       base = kPrefixMatchBase;
@@ -206,11 +242,11 @@ FoldedText foldForSearch(std::string_view text) {
   return out;
 }
 
-std::optional<MatchSummary> summarizeMatch(const FoldedText& haystack, const FoldedText& query) {
+std::optional<MatchSummary> summarizeMatch(const FoldedView& haystack, const FoldedView& query) {
   return match(haystack, query, nullptr);
 }
 
-std::optional<MatchResult> matchFolded(const FoldedText& haystack, const FoldedText& query) {
+std::optional<MatchResult> matchFolded(const FoldedView& haystack, const FoldedView& query) {
   MatchResult result;
   std::optional<MatchSummary> summary = match(haystack, query, &result.ranges);
   if (!summary) return std::nullopt;
@@ -221,7 +257,8 @@ std::optional<MatchResult> matchFolded(const FoldedText& haystack, const FoldedT
 }
 
 std::optional<MatchResult> matchScore(std::string_view haystack, std::string_view query) {
-  return matchFolded(foldForSearch(validUtf8(std::string(haystack))), foldForSearch(store::trimText(query)));
+  return matchFolded(foldForSearch(validUtf8(std::string(haystack))).view(),
+                     foldForSearch(store::trimText(query)).view());
 }
 
 }  // namespace velmora::documents

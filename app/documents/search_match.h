@@ -50,11 +50,21 @@ struct MatchResult {
 // original as well. (The few code points whose folded form would change
 // length, such as the Kelvin sign, are kept as they are.) Invalid UTF-8
 // bytes read as U+FFFD.
-struct FoldedText {
-  std::string folded;
+// A folded text that lives elsewhere (such as the index's one buffer).
+struct FoldedView {
+  std::string_view folded;
   int32_t length16 = 0;  // UTF-16 length
   bool ascii = true;
   uint64_t charMask = 0;  // one bit per character class present, for a fast reject
+};
+
+struct FoldedText {
+  std::string folded;
+  int32_t length16 = 0;
+  bool ascii = true;
+  uint64_t charMask = 0;
+
+  FoldedView view() const { return {folded, length16, ascii, charMask}; }
 };
 
 FoldedText foldForSearch(std::string_view text);
@@ -67,7 +77,7 @@ struct MatchSummary {
   size_t firstByteStart = 0;
   size_t firstByteEnd = 0;
 };
-std::optional<MatchSummary> summarizeMatch(const FoldedText& haystack, const FoldedText& query);
+std::optional<MatchSummary> summarizeMatch(const FoldedView& haystack, const FoldedView& query);
 
 // Scores `haystack` against `query` (the query is trimmed here). No value when
 // they do not match, or the trimmed query is empty.
@@ -75,7 +85,7 @@ std::optional<MatchResult> matchScore(std::string_view haystack, std::string_vie
 
 // The same on prepared texts. REQUIRES: `query` folded from a trimmed query.
 // `haystack` must be the folding of valid UTF-8 for `firstByte*` to index it.
-std::optional<MatchResult> matchFolded(const FoldedText& haystack, const FoldedText& query);
+std::optional<MatchResult> matchFolded(const FoldedView& haystack, const FoldedView& query);
 
 // `text` with invalid UTF-8 sequences replaced by U+FFFD (returned as it is,
 // without a copy, when it is valid already).

@@ -42,8 +42,9 @@ int32_t widthOfLead(char lead) { return static_cast<uint8_t>(lead) >= 0xF0 ? 2 :
 
 // Up to kSnippetContextBefore units before the first range and
 // kSnippetContextAfter after it. A character that does not fit whole stays
-// out, so no surrogate pair is split.
-SnippetWindow snippetWindow(const std::string& text, const MatchSummary& match) {
+// out, so no surrogate pair is split. Reads the folded text, whose byte
+// layout is the original's, because the scan has it in cache.
+SnippetWindow snippetWindow(std::string_view text, const MatchSummary& match) {
   SnippetWindow w;
   w.begin = match.firstByteStart;
   int32_t before = 0;
@@ -182,26 +183,28 @@ SearchResult searchIndex(const SearchIndex& index, std::string_view query, int l
   for (size_t k = 0; k < std::size(kSearchGroupOrder); ++k) top.emplace_back(ranking, static_cast<size_t>(limit));
   std::vector<char> projectMatched(index.projectCount(), 0);
 
+  const FoldedView needle = folded.view();
   for (size_t i = 0; i < entries.size(); ++i) {
-    const SearchEntry& entry = entries[i];
+    const SearchKind kind = index.kindAt(i);
     const int32_t slot = index.projectSlot(i);
     // Text entries come last per project, so whether the project already
     // matched is known here, and its long text need not be read at all.
-    if (entry.kind == SearchKind::kText && projectMatched[slot]) continue;
-    const std::optional<MatchSummary> match = summarizeMatch(index.folded(i), folded);
+    if (kind == SearchKind::kText && projectMatched[slot]) continue;
+    const FoldedView haystack = index.folded(i);
+    const std::optional<MatchSummary> match = summarizeMatch(haystack, needle);
     if (!match) continue;
-    if (entry.kind != SearchKind::kText && entry.kind != SearchKind::kFolder) projectMatched[slot] = 1;
+    if (kind != SearchKind::kText && kind != SearchKind::kFolder) projectMatched[slot] = 1;
 
     Candidate c;
     c.entry = static_cast<int32_t>(i);
-    c.score = match->score + entry.weight;
-    TopHits& kept = top[static_cast<size_t>(entry.kind)];
-    if (entry.kind == SearchKind::kText) {
+    c.score = match->score + searchWeight(kind);
+    TopHits& kept = top[static_cast<size_t>(kind)];
+    if (kind == SearchKind::kText) {
       if (kept.excludes(c.score, 0)) continue;
-      c.window = snippetWindow(entry.haystack, *match);
+      c.window = snippetWindow(haystack.folded, *match);
       c.labelLength = c.window.labelLength();
     } else {
-      c.labelLength = index.folded(i).length16;
+      c.labelLength = haystack.length16;
     }
     if (!kept.excludes(c.score, c.labelLength)) kept.offer(c);
   }
@@ -217,7 +220,7 @@ SearchResult searchIndex(const SearchIndex& index, std::string_view query, int l
       hit.score = c.score;
       hit.label = ranking.label(c);
       // The scan kept no ranges; the few hits shown are matched again.
-      std::optional<MatchResult> match = matchFolded(index.folded(c.entry), folded);
+      std::optional<MatchResult> match = matchFolded(index.folded(c.entry), needle);
       if (kind != SearchKind::kText) {
         hit.labelRanges = std::move(match->ranges);
       } else {

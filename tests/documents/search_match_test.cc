@@ -74,6 +74,24 @@ TEST(MatchScore, SubstringWinsOverSubsequenceAndInvalidBytesAreSafe) {
   EXPECT_EQ(m->ranges, (Ranges{{2, 6}}));
 }
 
+TEST(MatchScore, FindsTheFirstOccurrenceAtEveryOffsetOfALongText) {
+  // Long haystacks take the block-wise substring search; every offset, block
+  // boundaries and the very end included, with near misses before the match.
+  for (size_t m : {2u, 3u, 5u, 17u}) {
+    const std::string needle = "q" + std::string(m - 2, 'w') + "e";
+    const std::string nearMiss = "q" + std::string(m - 2, 'w') + "x";
+    for (size_t p = 0; p + m <= 120; ++p) {
+      std::string haystack(120, 'x');
+      if (p >= m) haystack.replace(0, m, nearMiss);
+      haystack.replace(p, m, needle);
+      std::optional<MatchResult> match = matchScore(haystack, needle);
+      ASSERT_TRUE(match.has_value()) << m << " at " << p;
+      EXPECT_EQ(match->ranges, (Ranges{{static_cast<int32_t>(p), static_cast<int32_t>(p + m)}})) << m << " at " << p;
+    }
+    EXPECT_FALSE(matchScore(std::string(119, 'x') + "q", needle).has_value());
+  }
+}
+
 TEST(FoldForSearch, KeepsLengthsSoOffsetsApplyToTheOriginal) {
   const char* samples[] = {"Straße ẞ", "K\u212A\u2126 Ω", "İstanbul", "ΣΊΣΥΦΟΣ", "Ⅻ ⓐ"};
   for (const char* sample : samples) {
