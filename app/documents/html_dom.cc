@@ -1,7 +1,9 @@
 #include "app/documents/html_dom.h"
 
 #include <gumbo.h>
+#include <pthread.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -10,42 +12,30 @@ namespace velmora::documents::html {
 
 namespace {
 
-// Gumbo's own tree is freed by a recursive walk, which a deeply nested input
-// would turn into a stack overflow. Its nodes are put in an arena instead and
-// dropped all at once.
-class Arena {
- public:
-  ~Arena() {
-    for (void* block : blocks_) std::free(block);
+// Gumbo frees its tree with one recursive call per level. A tree deeper
+// than the thread's stack allows is freed on a thread with a stack sized for it.
+void destroyOutput(GumboOutput* output, const GumboOptions* options, size_t depth) {
+  if (depth < 2048) {
+    gumbo_destroy_output(options, output);
+    return;
   }
-  void* allocate(size_t size) {
-    size = (size + 15) & ~static_cast<size_t>(15);
-    if (size > kBlockSize / 4) {
-      void* big = std::malloc(size);
-      if (big == nullptr) throw std::bad_alloc();
-      blocks_.push_back(big);
-      return big;
-    }
-    if (current_ == nullptr || used_ + size > kBlockSize) {
-      current_ = static_cast<char*>(std::malloc(kBlockSize));
-      if (current_ == nullptr) throw std::bad_alloc();
-      blocks_.push_back(current_);
-      used_ = 0;
-    }
-    void* out = current_ + used_;
-    used_ += size;
-    return out;
-  }
-
- private:
-  static constexpr size_t kBlockSize = 1 << 20;
-  std::vector<void*> blocks_;
-  char* current_ = nullptr;
-  size_t used_ = 0;
-};
-
-void* arenaAllocate(void* userdata, size_t size) { return static_cast<Arena*>(userdata)->allocate(size); }
-void arenaFree(void*, void*) {}
+  struct Job {
+    GumboOutput* output;
+    const GumboOptions* options;
+  } job{output, options};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, depth * 256 + (1u << 20));
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    auto* j = static_cast<Job*>(arg);
+    gumbo_destroy_output(j->options, j->output);
+    return nullptr;
+  };
+  // Without a thread the tree is left allocated: a leak is better than a crash.
+  if (pthread_create(&thread, &attr, run, &job) == 0) pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+}
 
 std::string tagName(const GumboElement& el) {
   if (el.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(el.tag);
@@ -143,11 +133,7 @@ Dom::Dom() {
 
 Dom Dom::parse(std::string_view html) {
   Dom dom;
-  Arena arena;
   GumboOptions options = kGumboDefaultOptions;
-  options.allocator = arenaAllocate;
-  options.deallocator = arenaFree;
-  options.userdata = &arena;
   options.max_errors = 0;
   GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
 
@@ -161,7 +147,13 @@ Dom Dom::parse(std::string_view html) {
       if (kid->type == GUMBO_NODE_ELEMENT && kid->v.element.tag == GUMBO_TAG_BODY) body = kid;
     }
   }
-  if (body == nullptr) return dom;
+  if (body == nullptr) {
+    destroyOutput(output, &options, 0);
+    return dom;
+  }
+  // About one node per seven bytes of markup: reserving up front spares the
+  // node vector its repeated moves.
+  dom.nodes_.reserve(html.size() / 8 + 16);
 
   struct Frame {
     const GumboNode* node;
@@ -171,7 +163,9 @@ Dom Dom::parse(std::string_view html) {
   };
   std::vector<Frame> stack;
   stack.push_back({body, 0, dom.root(), 0});
+  size_t deepest = 0;
   while (!stack.empty()) {
+    deepest = std::max(deepest, stack.size());
     Frame& frame = stack.back();
     const GumboVector& kids = frame.node->v.element.children;
     if (frame.node->type == GUMBO_NODE_TEMPLATE || frame.nextChild >= kids.length) {
@@ -213,6 +207,7 @@ Dom Dom::parse(std::string_view html) {
         break;  // comments and documents
     }
   }
+  destroyOutput(output, &options, deepest + 8);
   return dom;
 }
 

@@ -30,22 +30,40 @@ int searchWeight(SearchKind kind) {
 
 void SearchIndex::add(SearchEntry entry, int32_t projectSlot) {
   entry.weight = searchWeight(entry.kind);
-  FoldedText folded = foldForSearch(entry.haystack);
   ScanEntry scan;
   scan.offset = folded_.size();
-  scan.size = static_cast<uint32_t>(folded.folded.size());
+  const FoldedView folded = appendFolded(entry.haystack, folded_);
+  scan.size = static_cast<uint32_t>(folded_.size() - scan.offset);
   scan.length16 = folded.length16;
   scan.charMask = folded.charMask;
   scan.projectSlot = projectSlot;
   scan.kind = entry.kind;
   scan.ascii = folded.ascii;
-  folded_ += folded.folded;
   scan_.push_back(scan);
   entries_.push_back(std::move(entry));
 }
 
 SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span<const store::Folder> folders) {
+  // The documents are read first so that the index's arrays can be sized
+  // once: a rebuild then copies no text twice.
+  std::vector<DocumentSearchText> texts;
+  texts.reserve(projects.size());
+  size_t entries = folders.size();
+  size_t bytes = 0;
+  for (const store::Project& project : projects) {
+    if (!project.isLive()) continue;
+    DocumentSearchText& text = texts.emplace_back(scanDocumentText(project.content));
+    entries += 2 + text.headings.size() + project.tasks.size();
+    bytes += project.name.size() + text.plainText.size();
+    for (const HeadingRef& heading : text.headings) bytes += heading.text.size();
+    for (const store::Task& task : project.tasks) bytes += task.text.size();
+  }
+  for (const store::Folder& folder : folders) bytes += folder.name.size();
+
   SearchIndex index;
+  index.entries_.reserve(entries);
+  index.scan_.reserve(entries);
+  index.folded_.reserve(bytes + bytes / 8);  // room for the rare longer replacement characters
   int32_t slot = 0;
   for (const store::Project& project : projects) {
     if (!project.isLive()) continue;
@@ -59,7 +77,7 @@ SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span
     entry.projectId = project.id;
     index.add(std::move(entry), slot);
 
-    DocumentSearchText text = scanDocumentText(project.content);
+    DocumentSearchText& text = texts[static_cast<size_t>(slot)];
     for (HeadingRef& heading : text.headings) {
       SearchEntry h;
       h.kind = SearchKind::kHeading;

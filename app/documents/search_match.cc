@@ -207,10 +207,11 @@ std::string validUtf8(std::string text) {
   return out;
 }
 
-FoldedText foldForSearch(std::string_view text) {
-  FoldedText out;
-  out.folded.resize(text.size());
-  char* dest = out.folded.data();
+FoldedView appendFolded(std::string_view text, std::string& out) {
+  FoldedView stats;
+  const size_t base = out.size();
+  out.resize(base + text.size());
+  char* dest = out.data() + base;
   const auto* s = reinterpret_cast<const uint8_t*>(text.data());
   const auto length = static_cast<int32_t>(text.size());
   int32_t written = 0;
@@ -220,25 +221,34 @@ FoldedText foldForSearch(std::string_view text) {
       ++i;
       if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
       dest[written++] = static_cast<char>(c);
-      out.length16 += 1;
-      out.charMask |= charBit(c);
+      stats.length16 += 1;
+      stats.charMask |= charBit(c);
       continue;
     }
-    out.ascii = false;
+    stats.ascii = false;
     U8_NEXT(s, i, length, c);
     if (c < 0) {
       // Only outside input that skipped validUtf8 gets here; the replacement
       // may be longer than the bytes it stands for.
       c = kReplacement;
-      out.folded.resize(out.folded.size() + U8_MAX_LENGTH);
-      dest = out.folded.data();
+      out.resize(out.size() + U8_MAX_LENGTH);
+      dest = out.data() + base;
     }
     const UChar32 folded = foldCodePoint(c);
     U8_APPEND_UNSAFE(reinterpret_cast<uint8_t*>(dest), written, folded);
-    out.length16 += U16_LENGTH(c);
-    out.charMask |= charBit(folded);
+    stats.length16 += U16_LENGTH(c);
+    stats.charMask |= charBit(folded);
   }
-  out.folded.resize(written);
+  out.resize(base + written);
+  return stats;
+}
+
+FoldedText foldForSearch(std::string_view text) {
+  FoldedText out;
+  const FoldedView stats = appendFolded(text, out.folded);
+  out.length16 = stats.length16;
+  out.ascii = stats.ascii;
+  out.charMask = stats.charMask;
   return out;
 }
 

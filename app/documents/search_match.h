@@ -69,6 +69,10 @@ struct FoldedText {
 
 FoldedText foldForSearch(std::string_view text);
 
+// The same, appended to `out` (the index keeps all its folded texts in one
+// buffer). Returns the view's fields other than `folded`.
+FoldedView appendFolded(std::string_view text, std::string& out);
+
 // The score and the first range alone, without allocating: what a scan over
 // many entries needs before it knows which hits it shows.
 struct MatchSummary {

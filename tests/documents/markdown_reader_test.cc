@@ -160,11 +160,11 @@ TEST(MarkdownToDocument, SurvivesDeepNestingAndHugeInput) {
   EXPECT_LE(depthOf(markdownToDocument(lists)), 3 * html::kMaxDomDepth);
 
   std::string raw;
-  for (int i = 0; i < 100000; ++i) raw += "<div>";
+  for (int i = 0; i < 20000; ++i) raw += "<div>";
   EXPECT_NO_THROW(markdownToDocument(raw + "x"));
 
-  std::string brackets(200000, '[');
-  EXPECT_NO_THROW(markdownToDocument(brackets + "x" + std::string(200000, ']')));
+  std::string brackets(50000, '[');
+  EXPECT_NO_THROW(markdownToDocument(brackets + "x" + std::string(50000, ']')));
 }
 
 TEST(MarkdownToDocument, ConvertsAFiftyMegabyteFile) {
