@@ -63,7 +63,7 @@ SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span
   SearchIndex index;
   index.entries_.reserve(entries);
   index.scan_.reserve(entries);
-  index.folded_.reserve(bytes + bytes / 8);  // room for the rare longer replacement characters
+  index.folded_.reserve(bytes);
   int32_t slot = 0;
   for (const store::Project& project : projects) {
     if (!project.isLive()) continue;
