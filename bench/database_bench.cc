@@ -3,11 +3,13 @@
 // for until durable.
 //
 // Counters of BM_LoadAll: peak_mb (peak resident memory during the load, above
-// what the process held before it), projects, tasks.
+// what the process held before it), cpu_s (CPU time of all threads, which
+// tells the work apart from waiting on a busy machine), projects, tasks.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,14 @@ int64_t statusKb(const std::string& field) {
     if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
   }
   return 0;
+}
+
+// CPU seconds used by the whole process (all threads) so far.
+double processCpuSeconds() {
+  rusage u{};
+  ::getrusage(RUSAGE_SELF, &u);
+  auto sec = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+  return sec(u.ru_utime) + sec(u.ru_stime);
 }
 
 std::unique_ptr<StoreDatabase> openStore(const std::string& path) {
@@ -56,12 +66,14 @@ void BM_LoadAll(benchmark::State& state) {
     std::ofstream("/proc/self/clear_refs") << "5";  // resets VmHWM to the current size
     const int64_t before = statusKb("VmRSS");
     std::promise<Result<LoadedData>> loaded;
+    const double cpuBefore = processCpuSeconds();
     state.ResumeTiming();
 
     db->getRepository().loadAll([&](Result<LoadedData> r) { loaded.set_value(std::move(r)); });
     Result<LoadedData> result = loaded.get_future().get();
 
     state.PauseTiming();
+    state.counters["cpu_s"] = processCpuSeconds() - cpuBefore;
     if (!result.ok()) {
       state.SkipWithError(result.message().c_str());
       break;

@@ -1,5 +1,7 @@
 #include "app/store/load_all.h"
 
+#include "app/store/json_parse.h"
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -36,9 +38,9 @@ void parallelFor(size_t n, unsigned threads, const std::function<void(size_t, Re
 
 // Parses a row's text, freeing it. Empty when malformed (and warned).
 std::optional<Json> parseRow(const char* table, const std::string& key, std::string& text, ReadWarnings& warnings) {
-  Json j = Json::parse(text, nullptr, false);
+  auto j = parseJson(text);
   std::string().swap(text);
-  if (j.is_discarded() || !j.is_object()) {
+  if (!j || !j->is_object()) {
     warnings.push_back(std::string("[store] ") + table + " row " + key + " skipped: malformed JSON");
     return std::nullopt;
   }
@@ -116,6 +118,28 @@ std::vector<Folder> orderFolders(std::vector<Folder> folders,
   return out;
 }
 
+// projectFromJson without copying the two big members: the document and the
+// board are moved out of the parsed row and into the record.
+Result<Project> projectTakingDocuments(Json& row, ReadWarnings* warnings) {
+  Json content, canvas;
+  bool hasCanvas = false;
+  if (auto it = row.find("content"); it != row.end()) {
+    content = std::move(*it);
+    *it = nullptr;
+  }
+  if (auto it = row.find("canvas"); it != row.end() && !it->is_null()) {
+    canvas = std::move(*it);
+    *it = nullptr;
+    hasCanvas = true;
+  }
+  auto project = projectFromJson(row, warnings);
+  if (project.ok()) {
+    project.value().content = std::move(content);
+    if (hasCanvas) project.value().canvas = std::move(canvas);
+  }
+  return project;
+}
+
 Result<Rows> readTable(Database& db, Table table) {
   Rows rows;
   Status s = forEachRow(db, table, [&](std::string_view key, std::string_view json) {
@@ -172,9 +196,7 @@ LoadedData assembleLoadedData(StoredRows rows, const Warn& warn, unsigned thread
     return it == meta.end() ? nullptr : &it->second;
   };
 
-  auto parsedProjects = parseRecords<Project>(
-      "projects", rows.projects, [](const Json& j, ReadWarnings* w) { return projectFromJson(j, w); }, threads,
-      warn);
+  auto parsedProjects = parseRecords<Project>("projects", rows.projects, projectTakingDocuments, threads, warn);
   auto parsedTasks = parseRecords<Task>(
       "tasks", rows.tasks, [](const Json& j, ReadWarnings* w) { return taskFromJson(j, w); }, threads, warn);
   auto parsedFolders = parseRecords<Folder>(

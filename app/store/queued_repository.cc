@@ -1,5 +1,7 @@
 #include "app/store/queued_repository.h"
 
+#include "app/store/json_parse.h"
+
 #include <memory>
 
 #include "app/store/load_all.h"
@@ -307,12 +309,12 @@ void QueuedRepository::exportRows(std::function<void(Result<DatabaseRows>)> done
       for (const auto& [table, out] : tables) {
         if (!s.ok()) break;
         s = forEachRow(*db, table, [&, table = table, out = out](std::string_view key, std::string_view json) {
-          Json row = Json::parse(json, nullptr, false);
-          if (row.is_discarded()) {
+          auto row = parseJson(json);
+          if (!row) {
             context_.warn(std::string("[store] export: ") + tableSpec(table).name + " row " + std::string(key) +
                           " skipped: malformed JSON");
           } else {
-            out->push_back(std::move(row));
+            out->push_back(std::move(*row));
           }
           return Status::Ok();
         });

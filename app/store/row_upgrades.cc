@@ -1,5 +1,7 @@
 #include "app/store/row_upgrades.h"
 
+#include "app/store/json_parse.h"
+
 #include <cmath>
 #include <string>
 #include <utility>
@@ -71,9 +73,9 @@ Status upgradeEachRow(Database& db, Table table, const std::function<bool(Json&)
     st.reset();
     if (page.empty()) break;
     for (auto& [key, text] : page) {
-      Json row = Json::parse(text, nullptr, false);
+      Json row = parseJson(text).value_or(Json());
       auto own = row.is_object() ? row.find(spec.key) : row.end();
-      if (row.is_discarded() || !row.is_object() || own == row.end() || !own->is_string() ||
+      if (!row.is_object() || own == row.end() || !own->is_string() ||
           own->get_ref<const std::string&>() != key) {
         db.warn(std::string("[store] upgrade: ") + spec.name + " row " + key +
                 " holds malformed JSON; left unchanged");

@@ -1,5 +1,7 @@
 #include "app/store/rows.h"
 
+#include "app/store/json_parse.h"
+
 namespace velmora::store {
 
 namespace {
@@ -77,12 +79,12 @@ Result<std::optional<Json>> getRow(Database& db, Table table, std::string_view k
     st.reset();
     return std::optional<Json>();
   }
-  Json parsed = Json::parse(st.columnText(0), nullptr, false);
+  auto parsed = parseJson(st.columnText(0));
   st.reset();
-  if (parsed.is_discarded()) {
+  if (!parsed) {
     return Status::Error(std::string("the ") + spec.name + " row " + std::string(key) + " holds malformed JSON");
   }
-  return std::optional<Json>(std::move(parsed));
+  return parsed;
 }
 
 Status deleteRow(Database& db, Table table, std::string_view key) {
