@@ -204,6 +204,7 @@ bool validEnd(Match m) {
 }
 
 std::optional<std::vector<NodeType>> findWrapping(Match m, NodeType target) {
+  if (matchType(m, target)) return std::vector<NodeType>{};  // the common case, without the search's allocations
   struct Step {
     Match match;
     int via;  // index into `steps` of the step this one wraps, -1 for the start
