@@ -1,6 +1,9 @@
 #include "app/store/store_database.h"
 
 #include <cstdio>
+#include <filesystem>
+
+#include "app/store/data_dir.h"
 
 namespace velmora::store {
 
@@ -23,7 +26,14 @@ StoreDatabase::StoreDatabase(StoreDatabaseOptions options)
   dbOptions.busyTimeoutMs = options.busyTimeoutMs;
   dbOptions.nowMs = [clock = clock_] { return clock->nowMs(); };
   dbOptions.warn = warn_;
-  writer_ = std::make_unique<DbWriter>([path = path_, dbOptions] { return Database::open(path, dbOptions); });
+  writer_ = std::make_unique<DbWriter>([path = path_, dbOptions]() -> Result<std::unique_ptr<Database>> {
+    const std::string dir = std::filesystem::path(path).parent_path().string();
+    if (!dir.empty()) {
+      Status made = ensureDataDir(dir);
+      if (!made.ok()) return made;
+    }
+    return Database::open(path, dbOptions);
+  });
   RepositoryContext context{writer_.get(), executor_, clock_, warn_};
   local_ = std::make_unique<LocalProjectRepository>(context);
   outbox_ = std::make_unique<OutboxProjectRepository>(

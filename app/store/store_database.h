@@ -30,7 +30,7 @@
 namespace velmora::store {
 
 struct StoreDatabaseOptions {
-  std::string path;                    // the database file; see data_dir.h
+  std::string path;                    // the database file (data_dir.h); its folder is made on first use
   const core::Clock* clock = nullptr;  // "now" of operations and upgrades; null: the system clock
   Executor executor;                   // where completions run; empty: inline
   std::function<void(const std::string&)> warn;  // console warnings; empty: stderr

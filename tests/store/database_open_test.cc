@@ -40,6 +40,14 @@ TEST(DatabaseOpen, NewFileIsCreatedAtTheCurrentVersionInWalWithFullSync) {
   EXPECT_EQ(sync.value().columnInt(0), 2);  // FULL
 }
 
+TEST(DatabaseOpen, AMissingDataDirectoryIsMadeOnFirstUse) {
+  TempDir dir;
+  const std::string nested = dir.path() + "/xdg/velmora";
+  auto store = testing::openStore(databasePath(nested));
+  testing::mustLoad(*store);
+  EXPECT_TRUE(std::filesystem::is_regular_file(databasePath(nested)));
+}
+
 TEST(DatabaseOpen, NothingIsWrittenBeforeTheFirstOperation) {
   TempDir dir;
   { auto store = testing::openStore(dir.db()); }
