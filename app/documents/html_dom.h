@@ -1,8 +1,8 @@
 // A small owned HTML tree, parsed with gumbo, that the Markdown reader rewrites
 // and serializes and that the HTML reader turns into a document.
 //
-// Parsing never recurses and never fails: any byte string gives a tree (the
-// HTML5 parsing rules repair what is malformed). Elements nested deeper than
+// Parsing never fails and is safe at any depth: any byte string gives a tree
+// (the HTML5 parsing rules repair what is malformed). Elements nested deeper than
 // kMaxDomDepth are unwrapped (their children join the deepest kept ancestor),
 // so that every later walk over the tree, and the documents made from it,
 // have a bounded depth.
