@@ -4,8 +4,10 @@
 // The index is built from the records once per store state (buildSearchIndex)
 // and then answers every keystroke (searchIndex) with one scan over its
 // entries: each entry's text is case-folded at build time, so a query costs a
-// fold of the query plus a substring search per entry, and short entries
-// carry a character mask that rejects most non-matches without reading them.
+// fold of the query plus a substring search per entry, and every entry
+// carries a character mask that rejects most non-matches without reading its
+// text. A project's document text is only read when nothing else of the
+// project matched.
 //
 // Both functions are pure; an index is immutable once built and may be read
 // from any thread. Results copy what they show and do not refer to the index.
