@@ -18,9 +18,11 @@ class StoreTasksTest : public ::testing::Test {
     b = h.store().addProject("B");
   }
   const Project& live(const std::string& id) { return *findIn(h.state().projects, id); }
-  const Task* storedTask(const std::string& projectId, const std::string& taskId) {
-    const Project* p = findIn(h.stored().projects, projectId);
-    return p ? p->findTask(taskId) : nullptr;
+  std::optional<Task> storedTask(const std::string& projectId, const std::string& taskId) {
+    LoadedData stored = h.stored();
+    const Project* p = findIn(stored.projects, projectId);
+    const Task* t = p ? p->findTask(taskId) : nullptr;
+    return t ? std::optional<Task>(*t) : std::nullopt;
   }
 };
 
@@ -222,7 +224,7 @@ TEST_F(StoreTasksTest, DeleteAndRestoreTaskPutTheRecordBackAtTheEnd) {
   for (const char* id : {"t1", "t2"}) h.store().addTask(a, id, id, std::string("m") + id);
   Task removed = *live(a).findTask("t1");
   h.store().deleteTask(a, "t1");
-  EXPECT_EQ(storedTask(a, "t1"), nullptr);
+  EXPECT_FALSE(storedTask(a, "t1").has_value());
   h.store().restoreTask(a, removed);
   EXPECT_EQ(idsOf(live(a).tasks), (std::vector<std::string>{"t2", "t1"}));
   EXPECT_EQ(h.store().addTask(a, "t2", "again", "m9"), "t2");  // no second record
