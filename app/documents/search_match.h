@@ -50,7 +50,8 @@ struct MatchResult {
 // original as well. (The few code points whose folded form would change
 // length, such as the Kelvin sign, are kept as they are.) Invalid UTF-8
 // bytes read as U+FFFD.
-// A folded text that lives elsewhere (such as the index's one buffer).
+//
+// FoldedView is one that lives elsewhere (such as in the index's one buffer).
 struct FoldedView {
   std::string_view folded;
   int32_t length16 = 0;  // UTF-16 length
@@ -58,6 +59,7 @@ struct FoldedView {
   uint64_t charMask = 0;  // one bit per character class present, for a fast reject
 };
 
+// One that owns its folded text.
 struct FoldedText {
   std::string folded;
   int32_t length16 = 0;
