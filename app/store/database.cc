@@ -261,7 +261,11 @@ void Database::warn(const std::string& message) const {
 Status inTransaction(Database& db, const std::function<Status()>& body) {
   Status s = db.exec("BEGIN IMMEDIATE");
   if (!s.ok()) return s;
-  s = body();
+  try {
+    s = body();
+  } catch (const std::exception& e) {
+    s = Status::Error(std::string("the write was abandoned: ") + e.what());
+  }
   if (s.ok()) s = db.exec("COMMIT");
   if (!s.ok()) sqlite3_exec(db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
   return s;

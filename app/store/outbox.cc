@@ -57,7 +57,7 @@ bool isSyncedMetaKey(std::string_view key) {
 Status putOutboxEntry(Database& db, const OutboxEntry& entry) {
   auto stmt = db.cached(R"(INSERT OR REPLACE INTO outbox ("table", entityId, json) VALUES (?, ?, ?))");
   if (!stmt.ok()) return stmt.status();
-  stmt.value()->bind(1, entry.table).bind(2, entry.entityId).bind(3, toJson(entry).dump());
+  stmt.value()->bind(1, entry.table).bind(2, entry.entityId).bind(3, toJson(entry).dump(-1, ' ', false, Json::error_handler_t::replace));
   return stmt.value()->run();
 }
 

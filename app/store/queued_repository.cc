@@ -72,7 +72,14 @@ WriteOp putMetaOp(std::string key, Json value) {
 void QueuedRepository::submit(WriteOp op, Done done) {
   context_.writer->submit(
       [this, op = std::move(op), done = std::move(done)](Database* db, const Status& openError) {
-        Status s = db ? execute(*db, op) : openError;
+        Status s = openError;
+        if (db) {
+          try {
+            s = execute(*db, op);
+          } catch (const std::exception& e) {
+            s = Status::Error(std::string("the write was abandoned: ") + e.what());
+          }
+        }
         if (done) context_.executor([done, s] { done(s); });
       });
 }
@@ -81,10 +88,14 @@ void QueuedRepository::loadAll(std::function<void(Result<LoadedData>)> done) {
   context_.writer->submit([this, done = std::move(done)](Database* db, const Status& openError) {
     Result<LoadedData> result = openError;
     if (db) {
-      auto rows = readStoredRows(*db);
-      result = rows.ok() ? Result<LoadedData>(assembleLoadedData(std::move(rows.value()), context_.warn))
-                         : Result<LoadedData>::Error("Cannot read the local database " + db->path() + ": " +
-                                                     rows.message());
+      try {
+        auto rows = readStoredRows(*db);
+        result = rows.ok() ? Result<LoadedData>(assembleLoadedData(std::move(rows.value()), context_.warn))
+                           : Result<LoadedData>::Error("Cannot read the local database " + db->path() + ": " +
+                                                       rows.message());
+      } catch (const std::exception& e) {
+        result = Result<LoadedData>::Error("Cannot read the local database " + db->path() + ": " + e.what());
+      }
     }
     if (!done) return;
     // The result can be large; hand it over without copying.

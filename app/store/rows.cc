@@ -63,7 +63,9 @@ Status putRow(Database& db, Table table, const Json& row) {
       st.bindScalar(i++, *it);
     }
   }
-  st.bind(i, std::string_view(row.dump()));
+  // Text that is not valid UTF-8 is stored with replacement characters
+  // rather than failing the write.
+  st.bind(i, std::string_view(row.dump(-1, ' ', false, Json::error_handler_t::replace)));
   return st.run();
 }
 

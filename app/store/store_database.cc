@@ -130,7 +130,14 @@ void StoreDatabase::clearOutbox(Done done) {
 
 void StoreDatabase::run(std::function<Status(Database&)> fn, Done done) {
   writer_->submit([this, fn = std::move(fn), done = std::move(done)](Database* db, const Status& openError) {
-    Status s = db ? fn(*db) : openError;
+    Status s = openError;
+    if (db) {
+      try {
+        s = fn(*db);
+      } catch (const std::exception& e) {
+        s = Status::Error(std::string("the operation was abandoned: ") + e.what());
+      }
+    }
     if (done) executor_([done, s] { done(s); });
   });
 }

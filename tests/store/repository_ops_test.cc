@@ -171,6 +171,18 @@ TEST_F(RepositoryOps, TaskOperations) {
   EXPECT_EQ(data.projects[0].tasks[1].dueHasTime, TriState<bool>(true));
 }
 
+TEST_F(RepositoryOps, TextThatIsNotUtf8IsStoredWithReplacementsAndLaterWritesGoOn) {
+  ok([&](Done d) { repo().upsertProject(testing::makeProject("p1", 1), d); });
+  Task bad = testing::makeTask("bad", 1);
+  bad.text = "caf\xe9 \xff";
+  ok([&](Done d) { repo().upsertTask("p1", bad, d); });
+  ok([&](Done d) { repo().upsertTask("p1", testing::makeTask("next", 2), d); });
+  LoadedData data = reload();
+  ASSERT_EQ(data.projects.size(), 1u);
+  ASSERT_EQ(data.projects[0].tasks.size(), 2u);
+  EXPECT_EQ(data.projects[0].tasks[0].text, "caf\xef\xbf\xbd \xef\xbf\xbd");
+}
+
 TEST_F(RepositoryOps, MovingATaskRewritesBothDocumentsInOneGo) {
   ok([&](Done d) { repo().upsertProject(testing::makeProject("from", 1, {testing::makeTask("t", 1)}), d); });
   ok([&](Done d) { repo().upsertProject(testing::makeProject("to", 1), d); });
