@@ -137,7 +137,7 @@ Status Database::error(std::string_view what) const { return error(what, sqlite3
 
 Status Database::error(std::string_view what, int code) const {
   std::string message(what);
-  message += ": ";
+  if (!message.empty()) message += ": ";
   message += describeSqliteError(code, sqlite3_system_errno(db_));
   message += " (";
   message += sqlite3_errmsg(db_);
@@ -189,7 +189,7 @@ Status Database::openAndUpgrade() {
   // process can upgrade between our check and our upgrade. Taking it writes
   // nothing to the file.
   int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) return error("cannot lock the database", rc);
+  if (rc != SQLITE_OK) return error("", rc);  // the cause alone: locked, not a database, …
   auto version = readSchemaVersion(*this);
   if (!version.ok()) {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

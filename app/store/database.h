@@ -98,7 +98,8 @@ class Database {
   int64_t nowMs() const;
   void warn(const std::string& message) const;
 
-  // The current error as a message naming the cause, prefixed by `what`.
+  // The current error as a message naming the cause, prefixed by `what`
+  // (when not empty).
   Status error(std::string_view what) const;
   Status error(std::string_view what, int code) const;
 
