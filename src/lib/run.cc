@@ -4,14 +4,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <optional>
 
 #include <cstdlib>
 #include <iostream>
 #include <thread>
 
+#include "app/store/data_dir.h"
 #include "src/lib/app_context.h"
 #include "src/lib/cli.h"
-#include "src/lib/data_dir.h"
 #include "src/lib/module_commands.h"
 #include "src/platform/app_info.h"
 #include "src/platform/process.h"
@@ -96,11 +98,18 @@ int run(int argc, char** argv) {
     std::cout << platform::kProductName << " " << platform::kVersion << std::endl;
     return 0;
   }
-  auto dataDir = prepareDataDir(options.value().dataDir);
+  auto dataDir = store::resolveDataDir(options.value().dataDir.empty() ? std::nullopt
+                                                                        : std::optional(options.value().dataDir));
   if (!dataDir.ok()) {
     std::cerr << "velmora: " << dataDir.message() << std::endl;
     return 1;
   }
+  if (Status made = store::ensureDataDir(dataDir.value()); !made.ok()) {
+    std::cerr << "velmora: " << made.message() << std::endl;
+    return 1;
+  }
+  std::error_code absoluteError;
+  dataDir.value() = std::filesystem::absolute(dataDir.value(), absoluteError).string();
 
   bool browser = options.value().serve;
 #ifdef VELMORA_HAS_DESKTOP
@@ -113,7 +122,12 @@ int run(int argc, char** argv) {
   browser = true;
 #endif
   AppContext app(dataDir.value());
-  registerModuleCommands(app);
+  try {
+    registerModuleCommands(app);
+  } catch (const std::exception& e) {
+    std::cerr << "velmora: " << e.what() << std::endl;
+    return 1;
+  }
   announceReadyPages(app);
   app.start();
 #ifdef VELMORA_HAS_DESKTOP
