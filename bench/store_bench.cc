@@ -1,4 +1,4 @@
-// The project store on a 10,000-project database: hydration, and storms of
+// The project store on the 10,000-project dataset: hydration, and storms of
 // actions posted to the running core loop as commands would arrive.
 //
 // Counters: actions_per_s, longest_loop_block_ms (EventLoop::longestTaskMs),
@@ -18,51 +18,13 @@
 #include "app/store/data_dir.h"
 #include "app/store/store_database.h"
 #include "app/store_actions/project_store.h"
+#include "bench/dataset.h"
 
 namespace velmora::store {
 namespace {
 
-constexpr int kProjects = 10'000;
-constexpr int kTasksPerProject = 5;
-
-Json documentWithTasks(const Project& p) {
-  Json content = Json::array({{{"type", "heading"}, {"attrs", {{"level", 1}}},
-                               {"content", Json::array({{{"type", "text"}, {"text", p.name}}})}}});
-  for (const Task& t : p.tasks)
-    content.push_back({{"type", "paragraph"},
-                       {"content", Json::array({{{"type", "text"},
-                                                 {"text", t.text},
-                                                 {"marks", Json::array({{{"type", "taskHighlight"},
-                                                                         {"attrs", {{"taskId", t.id},
-                                                                                    {"markId", t.markId}}}}})}}})}});
-  return {{"type", "doc"}, {"content", content}};
-}
-
-// A data directory holding kProjects projects, made once per process.
-const std::string& dataset() {
-  static const std::string dir = [] {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-store-bench-XXXXXX").string();
-    std::string path = ::mkdtemp(tmpl.data());
-    StoreDatabaseOptions options;
-    options.path = databasePath(path);
-    StoreDatabase db(std::move(options));
-    const int64_t t0 = 1767225600000;
-    std::vector<std::string> order;
-    for (int i = 0; i < kProjects; ++i) {
-      Project p = newTextProject("Project " + std::to_string(i), t0 + i);
-      for (int k = 0; k < kTasksPerProject; ++k)
-        p.tasks.push_back(newTask(p.id + "-t" + std::to_string(k), p.id + "-m" + std::to_string(k),
-                                  "Task " + std::to_string(k) + " of project " + std::to_string(i), t0 + i));
-      p.content = documentWithTasks(p);
-      order.push_back(p.id);
-      db.getRepository().upsertProject(std::move(p));
-    }
-    db.getRepository().reorderProjects(order);
-    db.drain();
-    return path;
-  }();
-  return dir;
-}
+// The team's shared 10,000-project data directory (bench/dataset.h).
+const std::string& dataset() { return bench::sharedDataset(); }
 
 // A copy of the dataset, a running core loop and a hydrated store.
 struct Session {
@@ -130,9 +92,12 @@ void storm(benchmark::State& state, int count, Action action) {
     std::vector<std::pair<std::string, std::string>> targets;
     s.loop.call([&] {
       const auto& projects = s.store->state().projects;
+      std::vector<const Project*> withTasks;
+      for (const Project& p : projects)
+        if (!p.tasks.empty()) withTasks.push_back(&p);
       for (int i = 0; i < count; ++i) {
-        const Project& p = projects[(i * 7919) % projects.size()];
-        targets.emplace_back(p.id, p.tasks[i % p.tasks.size()].id);
+        const Project& p = *withTasks[(size_t(i) * 7919) % withTasks.size()];
+        targets.emplace_back(p.id, p.tasks[size_t(i) % p.tasks.size()].id);
       }
     });
     state.ResumeTiming();
@@ -141,11 +106,13 @@ void storm(benchmark::State& state, int count, Action action) {
       s.loop.post([&, i] { action(*s.store, targets[i].first, targets[i].second, i); });
     s.loop.call([] {});
     const double actionsMs = msSince(start);
+    const double longestMs = double(s.loop.longestTaskMs());
     const auto writeStart = std::chrono::steady_clock::now();
-    s.loop.call([&] { s.store->flushPendingWritesAndWait(); });
+    s.loop.call([&] { s.store->flushPendingWrites(); });
+    s.db->drain();  // on this thread, so the wait does not count as a loop block
     const double writeMs = msSince(writeStart);
     state.counters["actions_per_s"] = count / (actionsMs / 1000.0);
-    state.counters["longest_loop_block_ms"] = double(s.loop.longestTaskMs());
+    state.counters["longest_loop_block_ms"] = longestMs;
     state.counters["write_queue_delay_ms"] = writeMs;
   }
 }

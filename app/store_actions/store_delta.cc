@@ -1,6 +1,6 @@
 #include "app/store_actions/store_delta.h"
 
-#include <unordered_map>
+#include <algorithm>
 
 namespace velmora::store {
 
@@ -15,9 +15,18 @@ Json listDelta(const std::vector<Record>& list, const std::set<std::string>& ups
   Json out = Json::object();
   if (!removes.empty()) out["remove"] = removes;
   if (!upserts.empty()) {
+    // List order, so that appended records land in order. One plain scan per
+    // id: an action touches a few records of a list that may hold thousands.
+    std::vector<size_t> positions;
+    for (const std::string& id : upserts)
+      for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == id) {
+          positions.push_back(i);
+          break;
+        }
+    std::sort(positions.begin(), positions.end());
     Json entries = Json::array();
-    for (const Record& r : list)  // list order, so appended records land in order
-      if (upserts.count(r.id)) entries.push_back(toMirror(r, entered.count(r.id) > 0));
+    for (size_t i : positions) entries.push_back(toMirror(list[i], entered.count(list[i].id) > 0));
     if (!entries.empty()) out["upsert"] = std::move(entries);
   }
   if (reordered) {
