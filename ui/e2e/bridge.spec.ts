@@ -1,4 +1,4 @@
-import { expect, test } from "./fixtures";
+import { expect, nextEventAfterCall, test } from "./fixtures";
 
 test("the page reaches the core: appInfo answers and an event arrives", async ({ page, app }) => {
   await page.goto(app.url);
@@ -21,26 +21,10 @@ test("the page reaches the core: appInfo answers and an event arrives", async ({
   });
 
   // A second tab's readiness is announced to the first as an event.
-  const event = page.evaluate(
-    (token) =>
-      new Promise<unknown>((resolve) => {
-        const source = new EventSource(`/api/events?token=${token}`);
-        source.onmessage = (m) => {
-          const data = JSON.parse(m.data as string) as { name: string; payload: unknown };
-          if (data.name === "app:pagesReady") {
-            source.close();
-            resolve(data.payload);
-          }
-        };
-        source.onopen = () =>
-          fetch("/api/invoke", {
-            method: "POST",
-            headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
-            body: JSON.stringify({ name: "pageReady", args: { transport: "browser" } }),
-          });
-      }),
-    app.token,
-  );
+  const event = nextEventAfterCall(page, app.token, "app:pagesReady", {
+    name: "pageReady",
+    args: { transport: "browser" },
+  });
   await expect(event).resolves.toEqual({ count: 2 });
 });
 

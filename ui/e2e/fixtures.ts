@@ -1,4 +1,4 @@
-import { test as base, expect } from "@playwright/test";
+import { test as base, expect, type Page } from "@playwright/test";
 import { spawn, type ChildProcess } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -62,3 +62,35 @@ export const test = base.extend<{ dataDir: string; app: RunningApp }>({
 });
 
 export { expect };
+
+/**
+ * Opens an event stream in the page, makes `call` once the stream is open,
+ * and resolves with the payload of the first `eventName` event.
+ */
+export function nextEventAfterCall(
+  page: Page,
+  token: string,
+  eventName: string,
+  call: { name: string; args: Record<string, unknown> },
+): Promise<unknown> {
+  return page.evaluate(
+    ({ token, eventName, call }) =>
+      new Promise<unknown>((resolve) => {
+        const source = new EventSource(`/api/events?token=${token}`);
+        source.onmessage = (m) => {
+          const data = JSON.parse(m.data as string) as { name: string; payload: unknown };
+          if (data.name === eventName) {
+            source.close();
+            resolve(data.payload);
+          }
+        };
+        source.onopen = () =>
+          fetch("/api/invoke", {
+            method: "POST",
+            headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
+            body: JSON.stringify(call),
+          });
+      }),
+    { token, eventName, call },
+  );
+}

@@ -1,4 +1,4 @@
-import { expect, startApp, test } from "./fixtures";
+import { expect, nextEventAfterCall, startApp, test } from "./fixtures";
 
 async function call(origin: string, token: string, name: string, args: Record<string, unknown> = {}) {
   const response = await fetch(`${origin}/api/invoke`, {
@@ -27,26 +27,10 @@ test("a first start shows the demo projects, and the page's mirror receives chan
   await page.goto(app.url);
   await expect(page.getByTestId("version")).toBeVisible();
   // A store:changed delta reaches an open page.
-  const delta = page.evaluate(
-    (token) =>
-      new Promise<unknown>((resolve) => {
-        const source = new EventSource(`/api/events?token=${token}`);
-        source.onmessage = (m) => {
-          const data = JSON.parse(m.data as string) as { name: string; payload: unknown };
-          if (data.name === "store:changed") {
-            source.close();
-            resolve(data.payload);
-          }
-        };
-        source.onopen = () =>
-          fetch("/api/invoke", {
-            method: "POST",
-            headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
-            body: JSON.stringify({ name: "renameProject", args: { id: "proj-ws", name: "Site refresh" } }),
-          });
-      }),
-    app.token,
-  );
+  const delta = nextEventAfterCall(page, app.token, "store:changed", {
+    name: "renameProject",
+    args: { id: "proj-ws", name: "Site refresh" },
+  });
   const payload = (await delta) as { projects?: { upsert?: { id: string; name: string }[] } };
   expect(payload.projects?.upsert?.[0]).toMatchObject({ id: "proj-ws", name: "Site refresh" });
   // A rename sends one project's metadata, not the list.
