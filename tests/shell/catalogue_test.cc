@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/shell/catalogue.h"
+#include "tests/shell/catalogue_test_support.h"
 #include "app/shell/i18n.h"
 #include "catalogue_data.h"
 
@@ -184,16 +185,9 @@ std::set<std::string> expectedKeys() {
   return keys;
 }
 
-const Catalogue& en() { return Catalogue::builtIn("en"); }
-const Catalogue& ru() { return Catalogue::builtIn("ru"); }
-
-// Every text of an entry: the text, or each plural form.
-std::vector<std::string> textsOf(const CatalogueEntry& entry) {
-  if (entry.kind == Kind::kText) return {entry.text};
-  std::vector<std::string> texts;
-  for (const auto& [category, text] : entry.forms) texts.push_back(text);
-  return texts;
-}
+using testing::en;
+using testing::ru;
+using testing::textsOf;
 
 std::set<std::string> placeholderSet(const std::string& text) {
   auto names = placeholderNames(text);

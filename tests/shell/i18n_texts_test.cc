@@ -9,22 +9,16 @@
 #include <vector>
 
 #include "app/shell/catalogue.h"
+#include "tests/shell/catalogue_test_support.h"
 
 namespace velmora::shell {
 namespace {
 
 using Kind = CatalogueEntry::Kind;
 
-const Catalogue& en() { return Catalogue::builtIn("en"); }
-const Catalogue& ru() { return Catalogue::builtIn("ru"); }
-
-// Every text of an entry: the text, or each plural form.
-std::vector<std::string> textsOf(const CatalogueEntry& entry) {
-  if (entry.kind == Kind::kText) return {entry.text};
-  std::vector<std::string> texts;
-  for (const auto& [category, text] : entry.forms) texts.push_back(text);
-  return texts;
-}
+using testing::en;
+using testing::ru;
+using testing::textsOf;
 
 // English wording used verbatim.
 TEST(CatalogueTexts, QuotedEnglishTextsAreVerbatim) {
