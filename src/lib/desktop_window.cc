@@ -59,16 +59,16 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer) {
 // The reply travels back to the GTK thread with its JSON text.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
+  JSCContext* context;  // the page's, from the message
   std::string json;
 };
 
 gboolean deliverReply(gpointer data) {
   auto* pending = static_cast<PendingReply*>(data);
-  JSCContext* context = jsc_context_new();
-  JSCValue* value = jsc_value_new_string(context, pending->json.c_str());
+  JSCValue* value = jsc_value_new_string(pending->context, pending->json.c_str());
   webkit_script_message_reply_return_value(pending->reply, value);
   g_object_unref(value);
-  g_object_unref(context);
+  g_object_unref(pending->context);
   webkit_script_message_reply_unref(pending->reply);
   delete pending;
   return G_SOURCE_REMOVE;
@@ -90,9 +90,12 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
   }
   Json args = call.contains("args") ? call["args"] : Json::object();
   webkit_script_message_reply_ref(reply);
-  w->app->dispatcher().invoke(call["name"].get<std::string>(), std::move(args), [reply](core::InvokeResult result) {
-    g_idle_add(deliverReply, new PendingReply{reply, result.toJson().dump()});
-  });
+  // Replies are made in the page's own context rather than a new JavaScript VM each time.
+  auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
+  w->app->dispatcher().invoke(call["name"].get<std::string>(), std::move(args),
+                              [reply, context](core::InvokeResult result) {
+                                g_idle_add(deliverReply, new PendingReply{reply, context, result.toJson().dump()});
+                              });
   return TRUE;
 }
 
