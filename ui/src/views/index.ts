@@ -1,0 +1,2 @@
+export { TaskPanel } from "./panel/TaskPanel";
+export type { TaskPanelProps } from "./panel/TaskPanel";
