@@ -1,0 +1,2 @@
+export { setPendingHeading, peekPendingHeading, takePendingHeading, PENDING_HEADING_EVENT } from "./pendingHeading";
+export type { PendingHeading } from "./pendingHeading";
