@@ -1,2 +1,29 @@
+export {
+  DEFAULT_OVERDUE_COLOR,
+  DEFAULT_PRIORITY_COLORS,
+  DEFAULT_STATUS_COLORS,
+  NO_PRIORITY_COLOR,
+  OVERDUE_COLOR_STYLE,
+  PRIORITIES,
+  priorityColor,
+  priorityOptions,
+  priorityStyle,
+  projectStatusProperties,
+  STATUSES,
+  statusColor,
+  statusOptions,
+  statusStyle,
+} from "./colors";
+export type { ColorOption, ColorStyle } from "./colors";
+export { dueLabel, formatDate, formatTime, userTimeZone } from "./due";
+export type { DueLabel } from "./due";
+export { placePopover, pointAnchor, Popover } from "./popover";
+export type { AnchorRect, Placement, PopoverProps } from "./popover";
+export { DatePicker, OptionPicker, SegmentedChoice, Switch, TimePicker } from "./pickers";
+export type { DatePickerProps, OptionPickerProps, TimePickerProps } from "./pickers";
+export { TaskPropertiesPopover } from "./properties";
+export type { TaskPatch, TaskPropertiesPopoverProps } from "./properties";
+export { MassEditPopover } from "./massEdit";
+export type { MassEditPopoverProps } from "./massEdit";
 export { TaskPanel } from "./panel/TaskPanel";
 export type { TaskPanelProps } from "./panel/TaskPanel";

@@ -1,0 +1,2 @@
+export { MassEditPopover } from "./MassEditPopover";
+export type { MassEditPopoverProps } from "./MassEditPopover";

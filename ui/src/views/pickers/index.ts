@@ -1,0 +1,11 @@
+export { OptionPicker } from "./OptionPicker";
+export type { OptionPickerProps } from "./OptionPicker";
+export { DatePicker } from "./DatePicker";
+export type { DatePickerProps } from "./DatePicker";
+export { TimePicker } from "./TimePicker";
+export type { TimePickerProps } from "./TimePicker";
+export { SegmentedChoice } from "./SegmentedChoice";
+export type { SegmentedChoiceProps } from "./SegmentedChoice";
+export { Switch } from "./Switch";
+export type { SwitchProps } from "./Switch";
+export { calendarCells } from "./calendarGrid";

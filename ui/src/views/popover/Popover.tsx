@@ -1,0 +1,73 @@
+import { useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { createPortal } from "react-dom";
+import "../views.css";
+import { pushDismiss } from "./dismissStack";
+import { placePopover, type AnchorRect, type Placement } from "./placement";
+
+export interface PopoverProps {
+  anchor: AnchorRect;
+  onClose: () => void;
+  placement?: Placement;
+  margin?: number;
+  width?: number;
+  minWidth?: number;
+  /** Presses inside these do not close the control. */
+  ignore?: (HTMLElement | null | undefined)[];
+  /** While true, presses outside do not close it. */
+  holdOutside?: boolean;
+  className?: string;
+  style?: CSSProperties;
+  role?: string;
+  label?: string;
+  testId?: string;
+  children: ReactNode;
+}
+
+/** A floating control: measured, placed beside its anchor, then shown; closed by a press outside or Escape. */
+export function Popover(props: PopoverProps) {
+  const { anchor, placement = "below", margin = 8 } = props;
+  const ref = useRef<HTMLDivElement>(null);
+  const [position, setPosition] = useState<{ top: number; left: number } | null>(null);
+  const latest = useRef(props);
+  latest.current = props;
+
+  useLayoutEffect(() => {
+    const el = ref.current;
+    if (!el) return;
+    const size = { width: el.offsetWidth, height: el.offsetHeight };
+    setPosition(placePopover(anchor, size, { width: window.innerWidth, height: window.innerHeight }, placement, margin));
+  }, [anchor.top, anchor.left, anchor.bottom, anchor.right, placement, margin]);
+
+  useLayoutEffect(
+    () =>
+      pushDismiss({
+        element: () => ref.current,
+        ignore: () => latest.current.ignore ?? [],
+        holdOutside: () => latest.current.holdOutside === true,
+        dismiss: () => latest.current.onClose(),
+      }),
+    [],
+  );
+
+  const style: CSSProperties = {
+    ...props.style,
+    width: props.width,
+    minWidth: props.minWidth,
+    top: position?.top ?? 0,
+    left: position?.left ?? 0,
+    visibility: position ? "visible" : "hidden",
+  };
+  return createPortal(
+    <div
+      ref={ref}
+      className={`vm-popover${props.className ? ` ${props.className}` : ""}`}
+      style={style}
+      role={props.role ?? "dialog"}
+      aria-label={props.label}
+      data-testid={props.testId}
+    >
+      {props.children}
+    </div>,
+    document.body,
+  );
+}
