@@ -1,0 +1,10 @@
+export { TaskHighlight, isTaskAttrs } from "./taskHighlight";
+export type { TaskHighlightAttrs } from "./taskHighlight";
+export { Callout, DEFAULT_CALLOUT_EMOJI } from "./callout";
+export { TaskMention } from "./taskMention";
+export { Image } from "./image";
+export { IMAGE_SCHEME, getCachedImage, hashFromImageRef, imageRefFromHash, isImageRef, loadImage, storeImage } from "./imageRefs";
+export { BORDER_SIDES, BORDER_STYLES, TableCellNode, TableHeaderNode, rawStyleValue } from "./tableCells";
+export type { BorderSide, BorderStyle } from "./tableCells";
+export { DetailsContentNode, DetailsNode, DetailsSummaryNode } from "./details";
+export { completeLinkAddress, isAutoLinkAddress } from "./linkRules";

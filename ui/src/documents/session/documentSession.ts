@@ -1,0 +1,234 @@
+import type { Editor } from "@tiptap/core";
+import type { Node as PMNode } from "@tiptap/pm/model";
+import { EditorState, Selection, type Transaction } from "@tiptap/pm/state";
+import type { MirrorProject, MirrorState, MirrorTask } from "../../store";
+import { documentTitle } from "../editor/documentTitle";
+import { changeTouchesTasks } from "../tasks/healPlugin";
+import { reconcileTasks, syncTaskTexts, type TaskActions } from "../tasks/reconcile";
+import { Debounced } from "./debounce";
+import { readStoredDocument } from "./storedDocument";
+
+export const SAVE_DELAY_MS = 200;
+export const TITLE_DELAY_MS = 300;
+export const TEXT_SYNC_DELAY_MS = 300;
+
+/** What the session needs from the page's store mirror. */
+export interface SessionStore extends TaskActions {
+  readonly state: MirrorState;
+  subscribe(listener: (state: MirrorState, previous: MirrorState) => void): () => void;
+}
+
+export interface SessionDeps {
+  store: SessionStore;
+  invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
+  /** The element whose scroll position a reload keeps. */
+  scrollElement?(): HTMLElement | null;
+  /** Told after each load (the page reveals routes and headings then). */
+  onLoaded?(projectId: string): void;
+}
+
+interface PendingSave {
+  projectId: string;
+  doc: PMNode;
+}
+
+/**
+ * Binds the one editor to the project shown: loads its document, saves every
+ * edit after 200 ms, renames the project after its title (300 ms), writes
+ * task texts back (300 ms) and reconciles tasks on the next turn. Every timer
+ * re-checks the project shown, so nothing lands in the wrong project.
+ */
+export class DocumentSession {
+  projectId: string | null = null;
+  private knownName = "";
+  private loadedTick = 0;
+  private loadSerial = 0;
+  private reconcileTimer: ReturnType<typeof setTimeout> | null = null;
+  private reconcileWanted = false;
+  private reconciledTasks: readonly MirrorTask[] | null = null;
+  private readonly save: Debounced<PendingSave>;
+  private readonly title: Debounced<string>;
+  private readonly textSync: Debounced<string>;
+  private readonly stops: Array<() => void> = [];
+
+  constructor(
+    private readonly editor: Editor,
+    private readonly deps: SessionDeps,
+  ) {
+    this.save = new Debounced(SAVE_DELAY_MS, (pending) => this.write(pending));
+    this.title = new Debounced(TITLE_DELAY_MS, (projectId) => this.applyTitle(projectId));
+    this.textSync = new Debounced(TEXT_SYNC_DELAY_MS, (projectId) => this.syncTexts(projectId));
+    const onUpdate = ({ transaction }: { transaction: Transaction }) => this.edited(transaction);
+    editor.on("update", onUpdate);
+    this.stops.push(() => editor.off("update", onUpdate));
+    this.stops.push(deps.store.subscribe((state, previous) => this.storeChanged(state, previous)));
+  }
+
+  private project(state: MirrorState = this.deps.store.state): MirrorProject | undefined {
+    return this.projectId ? state.projects.find((p) => p.id === this.projectId) : undefined;
+  }
+
+  private tasks(): readonly MirrorTask[] {
+    return this.project()?.tasks ?? [];
+  }
+
+  /** Shows a project: the previous one's pending save is written, its other timers dropped. */
+  async show(projectId: string): Promise<void> {
+    if (projectId === this.projectId) return;
+    this.save.flush();
+    this.title.cancel();
+    this.textSync.cancel();
+    this.cancelReconcile();
+    this.projectId = null;
+    this.editor.setEditable(false);
+    await this.fetchAndLoad(projectId, false);
+  }
+
+  private async fetchAndLoad(projectId: string, keepScroll: boolean): Promise<void> {
+    const serial = ++this.loadSerial;
+    const tick = this.deps.store.state.remoteSyncTick;
+    let content: unknown = null;
+    try {
+      const reply = (await this.deps.invoke("getProjectContent", { id: projectId })) as { content?: unknown } | null;
+      content = reply?.content ?? null;
+    } catch (e) {
+      console.error("[editor] loading the document failed", e);
+      if (serial === this.loadSerial) this.editor.setEditable(false);
+      return;
+    }
+    // A later show or reload has taken over.
+    if (serial !== this.loadSerial || this.editor.isDestroyed) return;
+    this.load(projectId, content, tick, keepScroll);
+  }
+
+  /** Replaces the editor's content with a stored document: not an edit, not undoable, fresh history. */
+  load(projectId: string, stored: unknown, tick = this.deps.store.state.remoteSyncTick, keepScroll = false): void {
+    const scroller = keepScroll ? this.deps.scrollElement?.() : null;
+    const scrollTop = scroller?.scrollTop ?? 0;
+    this.projectId = projectId;
+    this.knownName = this.project()?.name ?? "";
+    this.loadedTick = tick;
+
+    const { view } = this.editor;
+    const { doc } = readStoredDocument(view.state.schema, stored);
+    const replace = view.state.tr
+      .replaceWith(0, view.state.doc.content.size, doc.content)
+      .setMeta("preventUpdate", true)
+      .setMeta("addToHistory", false);
+    view.dispatch(replace);
+    // A new state empties the undo history and resets task input mode.
+    const loaded = view.state;
+    view.updateState(
+      EditorState.create({
+        doc: loaded.doc,
+        selection: Selection.atStart(loaded.doc),
+        storedMarks: loaded.storedMarks,
+        plugins: loaded.plugins,
+      }),
+    );
+    this.editor.setEditable(true);
+    if (scroller) scroller.scrollTop = scrollTop;
+    this.reconcileNow();
+    this.deps.onLoaded?.(projectId);
+  }
+
+  private edited(transaction: Transaction): void {
+    const projectId = this.projectId;
+    if (!projectId) return;
+    const doc = this.editor.state.doc;
+    this.save.schedule({ projectId, doc });
+    const title = documentTitle(doc);
+    if (title && title !== this.knownName) this.title.schedule(projectId);
+    else this.title.cancel();
+    this.textSync.schedule(projectId);
+    if (changeTouchesTasks(transaction.before, doc)) this.reconcileWanted = true;
+    this.scheduleReconcile();
+  }
+
+  private scheduleReconcile(): void {
+    if (this.reconcileTimer !== null) return;
+    const projectId = this.projectId;
+    this.reconcileTimer = setTimeout(() => {
+      this.reconcileTimer = null;
+      if (projectId === this.projectId) this.reconcileIfNeeded();
+    }, 0);
+  }
+
+  private cancelReconcile(): void {
+    if (this.reconcileTimer !== null) clearTimeout(this.reconcileTimer);
+    this.reconcileTimer = null;
+  }
+
+  /** Skips the walk when no edit touched a highlight and the task list is the one last reconciled. */
+  private reconcileIfNeeded(): void {
+    if (!this.reconcileWanted && this.tasks() === this.reconciledTasks) return;
+    this.reconcileNow();
+  }
+
+  reconcileNow(): void {
+    const projectId = this.projectId;
+    if (!projectId || this.editor.isDestroyed) return;
+    this.reconcileWanted = false;
+    const { view } = this.editor;
+    reconcileTasks(view.state, (tr) => view.dispatch(tr), projectId, this.tasks(), this.deps.store);
+    this.reconciledTasks = this.tasks();
+  }
+
+  private applyTitle(projectId: string): void {
+    if (projectId !== this.projectId) return;
+    const title = documentTitle(this.editor.state.doc);
+    if (!title || title === this.knownName) return;
+    this.knownName = title;
+    this.deps.invoke("renameProject", { id: projectId, name: title }).catch((e: unknown) => console.error("[editor] rename failed", e));
+  }
+
+  private syncTexts(projectId: string): void {
+    if (projectId !== this.projectId) return;
+    syncTaskTexts(this.editor.state.doc, projectId, this.tasks(), this.deps.store);
+  }
+
+  private write({ projectId, doc }: PendingSave): void {
+    this.deps
+      .invoke("updateProjectContent", { id: projectId, document: doc.toJSON() })
+      .catch((e: unknown) => console.error("[editor] save failed", e));
+  }
+
+  private storeChanged(state: MirrorState, previous: MirrorState): void {
+    const project = this.project(state);
+    if (!project) return;
+    if (project !== this.project(previous)) this.knownName = project.name;
+    if (state.remoteSyncTick !== previous.remoteSyncTick && state.remoteSyncTick !== this.loadedTick) this.reloadRemote();
+  }
+
+  /**
+   * The shown document was replaced from outside (sync, MCP). The pending
+   * save is dropped first, synchronously, so it can never overwrite the new
+   * document; then the document is fetched again with the scroll kept.
+   */
+  reloadRemote(): void {
+    const projectId = this.projectId;
+    if (!projectId) return;
+    this.save.cancel();
+    this.title.cancel();
+    this.textSync.cancel();
+    void this.fetchAndLoad(projectId, true);
+  }
+
+  /** Writes the pending edit now (page hidden or closing, Markdown export). */
+  flush(): void {
+    this.save.flush();
+  }
+
+  get hasPendingSave(): boolean {
+    return this.save.pending;
+  }
+
+  destroy(): void {
+    this.save.flush();
+    this.title.cancel();
+    this.textSync.cancel();
+    this.cancelReconcile();
+    this.loadSerial++;
+    for (const stop of this.stops.splice(0)) stop();
+  }
+}

@@ -1,0 +1,14 @@
+export { TaskStash } from "./taskStash";
+export { collectTaskSpans, forEachTaskSpan, rangeHasTaskSpan, taskMarkOf, TASK_MARK } from "./taskSpans";
+export type { TaskSpan } from "./taskSpans";
+export { findTaskRange, taskAtSelection, tasksInRange, taskFragment, taskIdsInDocumentOrder } from "./taskQueries";
+export type { DocRange, TaskRef } from "./taskQueries";
+export { deleteTaskSpan, pinRangeAsTask, removeTaskHighlight, replaceTaskText } from "./taskEdits";
+export { TaskHighlightHeal, changeTouchesTasks, taskHighlightHealKey } from "./healPlugin";
+export { TaskHighlightPaste, transformPastedTasks, taskHighlightPasteKey } from "./pastePlugin";
+export type { PasteContext } from "./pastePlugin";
+export { EnterInTask } from "./enterInTask";
+export { TaskInputMode, finishTaskInput, taskInputModeKey } from "./taskInputMode";
+export { reconcileTasks, spanTexts, syncTaskTexts } from "./reconcile";
+export type { ReconcileCounts, TaskActions } from "./reconcile";
+export { newId } from "./newId";

@@ -1,0 +1,134 @@
+// Compact fixtures for editor tests: documents written as builders, e.g.
+// doc(p("on<a>e ", task("ship it", "t1"))), where <a> and <b> mark the
+// selection; a real editor on the full schema; a real store mirror whose
+// core answers from memory.
+import { Editor, type JSONContent } from "@tiptap/core";
+import { Bridge } from "../../bridge/bridge";
+import type { InvokeReply, Transport } from "../../bridge/types";
+import { emptyMirrorState, StoreMirror, type MirrorProject, type MirrorTask } from "../../store";
+import { buildEditorExtensions } from "../editor/buildEditorExtensions";
+import { TaskStash } from "../tasks/taskStash";
+
+type Inline = string | JSONContent;
+
+const textNode = (text: string, marks?: JSONContent["marks"]): JSONContent => ({ type: "text", text, ...(marks ? { marks } : {}) });
+const inline = (parts: Inline[]): JSONContent[] => parts.map((x) => (typeof x === "string" ? textNode(x) : x));
+
+export const doc = (...blocks: JSONContent[]): JSONContent => ({ type: "doc", content: blocks });
+export const p = (...parts: Inline[]): JSONContent => ({ type: "paragraph", ...(parts.length ? { content: inline(parts) } : {}) });
+export const h1 = (...parts: Inline[]): JSONContent => ({ type: "heading", attrs: { level: 1 }, content: inline(parts) });
+export const ul = (...items: JSONContent[][]): JSONContent => ({
+  type: "bulletList",
+  content: items.map((blocks) => ({ type: "listItem", content: blocks })),
+});
+/** Text carrying a task highlight; the mark id defaults to "m-" + task id. */
+export const task = (text: string, taskId: string, markId = `m-${taskId}`): JSONContent =>
+  textNode(text, [{ type: "taskHighlight", attrs: { taskId, markId } }]);
+export const bold = (text: string): JSONContent => textNode(text, [{ type: "bold" }]);
+
+export const record = (id: string, extra: Partial<MirrorTask> = {}): MirrorTask => ({
+  id,
+  text: id,
+  status: "not_started",
+  priority: "medium",
+  dueDate: null,
+  createdAt: 1,
+  completedAt: null,
+  markId: `m-${id}`,
+  ...extra,
+});
+
+export const project = (id: string, tasks: MirrorTask[] = []): MirrorProject => ({ id, name: id, tasks, createdAt: 1 });
+
+/** A core that answers every command with null except the table, and records the calls. */
+export function memoryCore(answers: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
+  const calls: Array<{ name: string; args: Record<string, unknown> }> = [];
+  let deliver: ((name: string, payload: unknown) => void) | null = null;
+  const transport: Transport = {
+    kind: "browser",
+    async invoke(name, args): Promise<InvokeReply> {
+      calls.push({ name, args });
+      return { ok: true, result: answers[name]?.(args) ?? null };
+    },
+    connect(d) {
+      deliver = d;
+      return () => (deliver = null);
+    },
+  };
+  const bridge = new Bridge(transport);
+  return { bridge, calls, emit: (name: string, payload: unknown) => deliver?.(name, payload) };
+}
+
+/** A started mirror holding the given projects. */
+export async function mirrorWith(projects: MirrorProject[], activeProjectId: string | null = projects[0]?.id ?? null) {
+  const core = memoryCore({ getSnapshot: () => ({ ...emptyMirrorState(), projects, hydrated: true, activeProjectId }) });
+  const mirror = new StoreMirror(core.bridge);
+  await mirror.start();
+  return { mirror, core };
+}
+
+/** Finds "<a>"/"<b>" in the document's texts, removes them and returns their positions. */
+function takeMarkers(editor: Editor): { a?: number; b?: number } {
+  const found: { a?: number; b?: number } = {};
+  for (const name of ["a", "b"] as const) {
+    const marker = `<${name}>`;
+    editor.state.doc.descendants((node, pos) => {
+      if (found[name] !== undefined || !node.isText) return found[name] === undefined;
+      const at = node.text!.indexOf(marker);
+      if (at >= 0) found[name] = pos + at;
+      return false;
+    });
+    if (found[name] !== undefined) {
+      const at = found[name]!;
+      editor.view.dispatch(editor.state.tr.delete(at, at + marker.length).setMeta("addToHistory", false).setMeta("preventUpdate", true));
+    }
+  }
+  return found;
+}
+
+export interface Harness {
+  editor: Editor;
+  created: Array<{ taskId: string; markId: string; text: string }>;
+  marks: { a?: number; b?: number };
+}
+
+/**
+ * A real editor holding `content`, with the selection at <a> (to <b>).
+ * `onCreateTask` and the paste rule's context can be given by the test.
+ */
+export function makeEditor(content: JSONContent, options: Partial<Parameters<typeof buildEditorExtensions>[0]> = {}): Harness {
+  const created: Harness["created"] = [];
+  const element = document.createElement("div");
+  document.body.append(element);
+  const editor = new Editor({
+    element,
+    extensions: buildEditorExtensions({
+      openImagePicker: () => {},
+      openLinkDialog: () => {},
+      onCreateTask: (taskId, markId, text) => created.push({ taskId, markId, text }),
+      ...options,
+    }),
+    content,
+  });
+  const marks = takeMarkers(editor);
+  if (marks.a !== undefined) editor.commands.setTextSelection({ from: marks.a, to: marks.b ?? marks.a });
+  return { editor, created, marks };
+}
+
+export function resetStash(): void {
+  TaskStash.clear();
+}
+
+/** The document's task spans as [task id, text] pairs, in order. */
+export function spansOf(editor: Editor): Array<[string, string]> {
+  const out: Array<[string, string]> = [];
+  editor.state.doc.descendants((node) => {
+    const mark = node.marks.find((m) => m.type.name === "taskHighlight");
+    if (node.isText && mark) out.push([mark.attrs.taskId as string, node.text!]);
+    return true;
+  });
+  return out;
+}
+
+/** Waits for the next turn of the event loop (reconciliation runs there). */
+export const nextTurn = () => new Promise<void>((r) => setTimeout(r, 0));
