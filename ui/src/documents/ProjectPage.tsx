@@ -1,8 +1,216 @@
+import type { Editor } from "@tiptap/core";
+import { PanelRightClose, PanelRightOpen } from "lucide-react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
+import { invoke } from "../bridge";
+import { useNarrowWindow } from "../shell/frame/useNarrowWindow";
+import { useStore } from "../store";
+import type { AnchorRect, TaskPatch } from "../views";
+import { LinkDialog, type LinkDialogState } from "./page/LinkDialog";
+import { applyLink, currentLinkHref, removeLink } from "./page/linkActions";
+import { exportMarkdown, importMarkdownFile } from "./page/markdownActions";
+import { firstImageFile, insertImageFile } from "./page/insertImage";
+import { MARGIN_WIDTH, selectLineAt } from "./page/marginLineSelection";
+import { pinSelection } from "./page/pageServices";
+import { ProjectActionsMenu } from "./page/ProjectActionsMenu";
+import { SelectionBubble } from "./page/SelectionBubble";
+import { TableToolbar } from "./page/TableToolbar";
+import { useProjectEditor, type PageActions } from "./page/useProjectEditor";
+import { useRevealOnRoute } from "./page/useRevealOnRoute";
+import { useTaskHighlightStyles } from "./page/useTaskHighlightStyles";
+import "./page/editorPage.css";
+
 export interface ProjectPageProps {
   projectId: string;
 }
 
+const rectOfSelectionStart = (editor: Editor): AnchorRect => {
+  const c = editor.view.coordsAtPos(editor.state.selection.from);
+  return { top: c.top, left: c.left, bottom: c.bottom, right: c.left + 1 };
+};
+
 /** The open text project's document (the editor); the frame places the task panel beside it. */
 export function ProjectPage({ projectId }: ProjectPageProps) {
-  return <section className="project-page" data-project-id={projectId} />;
+  const mountRef = useRef<HTMLDivElement>(null);
+  const scrollRef = useRef<HTMLDivElement>(null);
+  const imageInput = useRef<HTMLInputElement>(null);
+  const markdownInput = useRef<HTMLInputElement>(null);
+  const imageAt = useRef<number | null>(null);
+  const press = useRef<{ x: number; y: number } | null>(null);
+  const [pointer, setPointer] = useState<{ x: number; y: number; down: boolean } | null>(null);
+  const [link, setLink] = useState<LinkDialogState | null>(null);
+  const [loadedProject, setLoadedProject] = useState<string | null>(null);
+  const narrow = useNarrowWindow();
+  const panelCollapsed = useStore((s) => s.taskPanelCollapsed === true);
+
+  const actions = useRef<PageActions>({ openImagePicker: () => {}, openLinkDialog: () => {} });
+  actions.current = {
+    openImagePicker: () => {
+      imageAt.current = null;
+      imageInput.current?.click();
+    },
+    openLinkDialog: (editor, range) => {
+      const { from, to } = range ?? editor.state.selection;
+      setLink({
+        anchor: rectOfSelectionStart(editor),
+        initial: currentLinkHref(editor),
+        range: { from, to },
+        insert: from === to && !editor.isActive("link"),
+        existed: editor.isActive("link"),
+      });
+    },
+  };
+  const onLoaded = useCallback((id: string) => setLoadedProject(id), []);
+  const bound = useProjectEditor(projectId, mountRef, scrollRef, actions, onLoaded);
+  const editor = bound?.editor ?? null;
+  useTaskHighlightStyles(projectId);
+  useRevealOnRoute(editor, projectId, loadedProject);
+
+  // Pasted or dropped picture files are stored through the core and inserted at the caret.
+  useEffect(() => {
+    const mount = mountRef.current;
+    if (!mount || !editor) return;
+    const onPaste = (event: ClipboardEvent) => {
+      const file = firstImageFile(Array.from(event.clipboardData?.items ?? []));
+      if (!file || !editor.isEditable) return;
+      event.preventDefault();
+      event.stopPropagation();
+      void insertImageFile(editor, file);
+    };
+    const onDrop = (event: DragEvent) => {
+      const file = firstImageFile(Array.from(event.dataTransfer?.files ?? []));
+      if (!file || !editor.isEditable) return;
+      event.preventDefault();
+      event.stopPropagation();
+      void insertImageFile(editor, file);
+    };
+    mount.addEventListener("paste", onPaste, true);
+    mount.addEventListener("drop", onDrop, true);
+    return () => {
+      mount.removeEventListener("paste", onPaste, true);
+      mount.removeEventListener("drop", onDrop, true);
+    };
+  }, [editor]);
+
+  const onMassEdit = useMemo(
+    () => (taskIds: string[], patch: TaskPatch) => {
+      invoke("massUpdateTasks", { projectId, taskIds, patch }).catch((e: unknown) => console.error("[editor] mass edit failed", e));
+    },
+    [projectId],
+  );
+
+  const marginClick = (event: React.MouseEvent, wholeBlock: boolean) => {
+    const scroller = scrollRef.current;
+    if (!editor || narrow || !scroller) return;
+    if (event.clientX - scroller.getBoundingClientRect().left >= MARGIN_WIDTH) return;
+    const target = event.target as HTMLElement;
+    if (target.closest("input[type=checkbox], label, table, mark.task-highlight")) return;
+    const start = press.current;
+    const moved = start ? Math.hypot(event.clientX - start.x, event.clientY - start.y) > 5 : false;
+    if (moved && !editor.state.selection.empty) return;
+    const content = editor.view.dom.getBoundingClientRect();
+    if (selectLineAt(editor.view, content.left + 40, event.clientY, wholeBlock)) event.preventDefault();
+  };
+
+  const toggleRight = 14;
+  const showToggle = !narrow;
+  return (
+    <section className="project-page" data-project-id={projectId} data-testid="project-page">
+      <div className="editor-surface">
+        {showToggle && (
+          <button
+            type="button"
+            className="page-corner-btn"
+            style={{ right: toggleRight }}
+            title={panelCollapsed ? "Show task panel" : "Hide task panel"}
+            aria-label={panelCollapsed ? "Show task panel" : "Hide task panel"}
+            data-testid="task-panel-toggle"
+            onClick={() => invoke("setTaskPanelCollapsed", { value: !panelCollapsed }).catch((e: unknown) => console.error("[editor] panel toggle failed", e))}
+          >
+            {panelCollapsed ? <PanelRightOpen size={16} /> : <PanelRightClose size={16} />}
+          </button>
+        )}
+        {editor && (
+          <ProjectActionsMenu
+            projectId={projectId}
+            right={showToggle ? 50 : toggleRight}
+            onExportMarkdown={() => exportMarkdown(projectId, () => bound?.session.flush())}
+            onImportMarkdown={() => markdownInput.current?.click()}
+          />
+        )}
+        <div
+          ref={scrollRef}
+          className="editor-scroll"
+          onMouseDown={(e) => {
+            press.current = { x: e.clientX, y: e.clientY };
+            setPointer({ x: e.clientX, y: e.clientY, down: true });
+          }}
+          onMouseUp={(e) => setPointer({ x: e.clientX, y: e.clientY, down: false })}
+          onClick={(e) => marginClick(e, false)}
+          onDoubleClick={(e) => marginClick(e, true)}
+        >
+          <div ref={mountRef} className="editor-mount" />
+        </div>
+      </div>
+      {editor && (
+        <>
+          <SelectionBubble
+            editor={editor}
+            pointer={pointer}
+            onPin={(range) => {
+              pinSelection(editor, bound?.session.projectId ?? null, range);
+              editor.commands.setTextSelection(Math.max(range.from, range.to));
+            }}
+            onLink={(anchor, range) =>
+              setLink({ anchor, initial: currentLinkHref(editor), range, insert: false, existed: editor.isActive("link") })
+            }
+            onImage={(after) => {
+              imageAt.current = after;
+              imageInput.current?.click();
+            }}
+            onMassEdit={onMassEdit}
+          />
+          <TableToolbar editor={editor} />
+        </>
+      )}
+      {editor && link && (
+        <LinkDialog
+          state={link}
+          onApply={(address) => {
+            if (applyLink(editor, address, link.range, link.insert)) setLink(null);
+          }}
+          onRemove={() => {
+            removeLink(editor, link.range);
+            setLink(null);
+          }}
+          onClose={() => {
+            setLink(null);
+            editor.commands.focus();
+          }}
+        />
+      )}
+      <input
+        ref={imageInput}
+        type="file"
+        accept="image/*"
+        hidden
+        onChange={(e) => {
+          const file = e.target.files?.[0];
+          e.target.value = "";
+          if (file && editor) void insertImageFile(editor, file, imageAt.current ?? undefined);
+        }}
+      />
+      <input
+        ref={markdownInput}
+        type="file"
+        accept=".md,.markdown,text/markdown"
+        hidden
+        data-testid="markdown-input"
+        onChange={(e) => {
+          const file = e.target.files?.[0];
+          e.target.value = "";
+          if (file && editor) void importMarkdownFile(editor, file);
+        }}
+      />
+    </section>
+  );
 }

@@ -1,14 +1,24 @@
 // The one editor that is open on the project page, reachable by other views
-// (the task panel renames, deletes and reveals through it so that undo and
-// reconciliation see those changes as editor transactions).
+// (the task panel renames, deletes, moves and reveals through it so that undo
+// and reconciliation see those changes as editor transactions).
+import type { JSONContent } from "@tiptap/core";
+
 export interface OpenEditorHandle {
   readonly projectId: string;
-  /** Replaces the text under the task's highlight; false when the task has no highlight. */
+  /** Replaces the text under the task's highlight (one undoable step); false when the task has no highlight. */
   replaceTaskText(taskId: string, text: string): boolean;
-  /** Deletes the highlighted span as an undoable edit; false when not found. */
+  /** Deletes the task's highlighted text in a step kept out of the undo history (the text is moving elsewhere); false when not found. */
   deleteTaskSpan(taskId: string): boolean;
-  /** Scrolls the task's highlight into view, selects it and flashes it. */
+  /** Puts the caret after the task, marks its highlight "hovered" for a moment and scrolls it to the middle. */
   revealTask(taskId: string): boolean;
+  /** Copies of the task's text nodes with all their marks, in document order (for a move). */
+  taskFragment(taskId: string): JSONContent[];
+  /** Takes the highlight off the task's text, keeping the text (deleting from the panel, undoable); false when not found. */
+  removeTaskHighlight(taskId: string): boolean;
+  /** True when the document holds a highlight of the task. */
+  hasTask(taskId: string): boolean;
+  /** Task ids in the order their highlights first occur. */
+  taskIdsInDocumentOrder(): string[];
 }
 
 type Listener = () => void;
@@ -32,12 +42,12 @@ export function subscribeOpenEditor(listener: Listener): () => void {
   return () => listeners.delete(listener);
 }
 
-/** Called by the editor when the caret enters a task highlight. */
+/** Called by the editor when a highlight is clicked or the caret enters it. */
 export function announceTaskFocus(projectId: string, taskId: string): void {
   for (const listener of taskFocusListeners) listener(projectId, taskId);
 }
 
-/** The task panel listens to reveal the row of the highlight the caret is in. */
+/** The task panel listens to make the highlight's task active. */
 export function onTaskFocus(listener: TaskFocusListener): () => void {
   taskFocusListeners.add(listener);
   return () => taskFocusListeners.delete(listener);

@@ -1,0 +1,58 @@
+import type { EditorView } from "@tiptap/pm/view";
+import { TextSelection } from "@tiptap/pm/state";
+
+export const MARGIN_WIDTH = 48;
+const SLACK = 2;
+
+/** Whether the position's screen box spans the height y (± 2 px). */
+function spansY(view: EditorView, pos: number, y: number): boolean {
+  try {
+    const box = view.coordsAtPos(pos);
+    return box.top - SLACK <= y && box.bottom + SLACK >= y;
+  } catch {
+    return false;
+  }
+}
+
+/**
+ * The range of the visual line at height y inside the textblock that holds
+ * it: bisection for the first and last positions whose box spans y.
+ */
+export function lineRangeAt(view: EditorView, x: number, y: number, wholeBlock: boolean): { from: number; to: number } | null {
+  const hit = view.posAtCoords({ left: x, top: y });
+  if (!hit) return null;
+  const $pos = view.state.doc.resolve(hit.pos);
+  if (!$pos.parent.isTextblock) return null;
+  const start = $pos.start();
+  const end = $pos.end();
+  if (wholeBlock || start === end) return { from: start, to: end };
+  const isAbove = (pos: number) => {
+    const box = view.coordsAtPos(pos);
+    return box.bottom + SLACK < y;
+  };
+  let lo = start;
+  let hi = end;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (isAbove(mid)) lo = mid + 1;
+    else hi = mid;
+  }
+  const first = lo;
+  lo = first;
+  hi = end;
+  while (lo < hi) {
+    const mid = (lo + hi + 1) >> 1;
+    if (spansY(view, mid, y)) lo = mid;
+    else hi = mid - 1;
+  }
+  return { from: first, to: Math.max(first, lo) };
+}
+
+/** Selects the line at the click's height; returns false to leave the click alone. */
+export function selectLineAt(view: EditorView, x: number, y: number, wholeBlock: boolean): boolean {
+  const range = lineRangeAt(view, x, y, wholeBlock);
+  if (!range) return false;
+  view.dispatch(view.state.tr.setSelection(TextSelection.create(view.state.doc, range.from, range.to)));
+  view.focus();
+  return true;
+}
