@@ -2,7 +2,7 @@ import { expect, nextEventAfterCall, test } from "./fixtures";
 
 test("the page reaches the core: appInfo answers and an event arrives", async ({ page, app }) => {
   await page.goto(app.url);
-  await expect(page.getByTestId("version")).toHaveText("Version 0.3.1");
+  await expect(page.getByTestId("frame")).toBeVisible();
   // The token leaves the address bar once the page has it.
   expect(new URL(page.url()).searchParams.has("token")).toBe(false);
 
@@ -30,7 +30,7 @@ test("the page reaches the core: appInfo answers and an event arrives", async ({
 
 test("deep paths of the page load the page", async ({ page, app }) => {
   await page.goto(`${app.origin}/some/deep/path?token=${app.token}`);
-  await expect(page.getByTestId("version")).toHaveText("Version 0.3.1");
+  await expect(page.getByTestId("frame")).toBeVisible();
 });
 
 test("API calls without the right token or from another origin are refused", async ({ request, app }) => {

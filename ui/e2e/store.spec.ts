@@ -25,7 +25,7 @@ test("a first start shows the demo projects, and the page's mirror receives chan
   expect(snapshot.projects.map((p) => p.id)).toEqual(["proj-ws", "proj-ma", "proj-api", "proj-dd", "proj-ec", "proj-ci", "proj-ur"]);
 
   await page.goto(app.url);
-  await expect(page.getByTestId("version")).toBeVisible();
+  await expect(page.getByTestId("frame")).toBeVisible();
   // A store:changed delta reaches an open page.
   const delta = nextEventAfterCall(page, app.token, "store:changed", {
     name: "renameProject",

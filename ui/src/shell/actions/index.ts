@@ -1,0 +1,2 @@
+export { storeActions, whenMirror } from "./storeActions";
+export type { ViewName } from "./storeActions";

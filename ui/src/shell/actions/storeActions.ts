@@ -1,0 +1,66 @@
+// The store actions the frame and the sidebar call. Each is one core command;
+// the mirror follows through the core's delta. Failures are logged: the core
+// refuses only malformed calls, and those are programming errors here.
+
+import { invoke } from "../../bridge";
+import { getStoreMirror, type MirrorState } from "../../store";
+import type { ColorSettings, StatusKey } from "../theme/userColors";
+
+export type ViewName = "project" | "dashboard" | "allTasks" | "trash" | "decompose";
+
+function call<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const running = invoke<T>(name, args);
+  running.catch((e: unknown) => console.error(`[store] ${name} failed`, e));
+  return running;
+}
+
+export const storeActions = {
+  hydrate: () => call("hydrate"),
+  initSeedData: () => call("initSeedData"),
+  flushPendingWrites: () => call("flushPendingWrites"),
+  setActiveView: (view: ViewName) => call("setActiveView", { view }),
+  setActiveProject: (id: string | null) => call("setActiveProject", { id }),
+  ensureDailyNote: (dateKey: string) => call<string>("ensureDailyNote", { dateKey }),
+  addProject: (name: string, kind: "text" | "canvas") => call<string>("addProject", { name, kind }),
+  renameProject: (id: string, name: string) => call("renameProject", { id, name }),
+  deleteProject: (id: string) => call("deleteProject", { id }),
+  setProjectTextColor: (id: string, color: string | null) => call("setProjectTextColor", { id, color }),
+  setProjectFillColor: (id: string, color: string | null) => call("setProjectFillColor", { id, color }),
+  setProjectStatusColors: (id: string, statusColors: Partial<Record<StatusKey, string | null>>) =>
+    call("setProjectStatusColors", { id, statusColors }),
+  addFolder: (name: string, parentId: string | null) => call<string>("addFolder", { name, parentId }),
+  renameFolder: (id: string, name: string) => call("renameFolder", { id, name }),
+  deleteFolder: (id: string, mode: "cascade" | "detach") => call("deleteFolder", { id, mode }),
+  toggleFolder: (id: string) => call("toggleFolder", { id }),
+  ensureFolderPathOpen: (folderId: string | null) => call("ensureFolderPathOpen", { folderId }),
+  moveProjectToFolder: (projectId: string, folderId: string | null) => call("moveProjectToFolder", { projectId, folderId }),
+  moveFolderToFolder: (id: string, parentId: string | null) => call("moveFolderToFolder", { id, parentId }),
+  reorderFolders: (parentId: string | null, orderedIds: string[]) => call("reorderFolders", { parentId, orderedIds }),
+  reorderProjectsInFolder: (folderId: string | null, orderedIds: string[]) =>
+    call("reorderProjectsInFolder", { folderId, orderedIds }),
+  massUpdateTasks: (projectId: string, taskIds: string[], patch: Record<string, unknown>) =>
+    call("massUpdateTasks", { projectId, taskIds, patch }),
+  setColors: (patch: ColorSettings) => call("setColors", { patch }),
+  dismissToast: (id: number) => call("dismissToast", { id }),
+};
+
+/**
+ * Resolves once the mirror shows a state that `ready` accepts (a command's
+ * reply and its delta travel separately), or after `timeoutMs` regardless.
+ */
+export function whenMirror(ready: (state: MirrorState) => boolean, timeoutMs = 3000): Promise<void> {
+  const mirror = getStoreMirror();
+  if (ready(mirror.state)) return Promise.resolve();
+  return new Promise((resolve) => {
+    const stop = mirror.subscribe((state) => {
+      if (!ready(state)) return;
+      finish();
+    });
+    const timer = window.setTimeout(finish, timeoutMs);
+    function finish() {
+      stop();
+      window.clearTimeout(timer);
+      resolve();
+    }
+  });
+}

@@ -1,0 +1,45 @@
+import { useEffect } from "react";
+import { useStore } from "../../store";
+import { useDashboardAddress, useRouteSync } from "../routes";
+import { SearchPalette, useSearchShortcut } from "../search";
+import { SidebarDialogs } from "../sidebar";
+import { ColorSettingsDialog, useThemeSync, useUserColors } from "../theme";
+import { ConfirmHost } from "../ui";
+import { AppLayout } from "./AppLayout";
+import { HydrationFailedScreen, LoadingScreen } from "./StartScreens";
+import { Toasts } from "./Toasts";
+import { installTouchLongPress } from "./touchLongPress";
+import { useLanguageSync } from "./useLanguageSync";
+import { usePageStartup } from "./usePageStartup";
+
+/** The application frame: start-up, the screens before hydration, the layout and its overlays. */
+export function Frame() {
+  useRouteSync();
+  usePageStartup();
+  useThemeSync();
+  useLanguageSync();
+  useUserColors();
+  useSearchShortcut();
+  useEffect(() => installTouchLongPress(), []);
+
+  const hydrated = useStore((s) => s.hydrated);
+  const failed = useStore((s) => s.hydrationError);
+  const activeView = useStore((s) => s.activeView);
+  const activeProjectId = useStore((s) => s.activeProjectId);
+  useDashboardAddress(activeView, activeProjectId, hydrated);
+
+  return (
+    <>
+      {failed ? <HydrationFailedScreen /> : !hydrated ? <LoadingScreen /> : <AppLayout />}
+      {hydrated && (
+        <>
+          <SidebarDialogs />
+          <ColorSettingsDialog />
+          <SearchPalette />
+        </>
+      )}
+      <ConfirmHost />
+      <Toasts />
+    </>
+  );
+}

@@ -1,0 +1,2 @@
+// The application shell: frame, routes, sidebar, search, theme and the shared UI pieces.
+export { Frame } from "./frame";

@@ -1,0 +1,11 @@
+export { Modal } from "./Modal";
+export type { ModalProps } from "./Modal";
+export { ContextMenu, MenuCaption, MenuItem, MenuSeparator } from "./ContextMenu";
+export type { ContextMenuProps, MenuItemProps } from "./ContextMenu";
+export { ColorSwatches } from "./ColorSwatches";
+export type { ColorSwatchesProps } from "./ColorSwatches";
+export { askConfirm } from "./confirm";
+export { ConfirmHost } from "./ConfirmHost";
+export { useModalBehaviour } from "./useModalBehaviour";
+export { useDismissOnOutside } from "./useDismissOnOutside";
+export { isTopModal, openModalCount } from "./modalStack";
