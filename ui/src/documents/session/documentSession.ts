@@ -80,7 +80,7 @@ export class DocumentSession {
     this.textSync.cancel();
     this.cancelReconcile();
     this.projectId = null;
-    this.editor.setEditable(false);
+    this.editor.setEditable(false, false);
     await this.fetchAndLoad(projectId, false);
   }
 
@@ -93,7 +93,7 @@ export class DocumentSession {
       content = reply?.content ?? null;
     } catch (e) {
       console.error("[editor] loading the document failed", e);
-      if (serial === this.loadSerial) this.editor.setEditable(false);
+      if (serial === this.loadSerial) this.editor.setEditable(false, false);
       return;
     }
     // A later show or reload has taken over.
@@ -126,7 +126,7 @@ export class DocumentSession {
         plugins: loaded.plugins,
       }),
     );
-    this.editor.setEditable(true);
+    this.editor.setEditable(true, false);
     if (scroller) scroller.scrollTop = scrollTop;
     this.reconcileNow();
     this.deps.onLoaded?.(projectId);

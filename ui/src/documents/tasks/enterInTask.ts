@@ -1,5 +1,4 @@
 import { Extension } from "@tiptap/core";
-import { TextSelection } from "@tiptap/pm/state";
 import { findTaskRange } from "./taskQueries";
 import { taskMarkOf } from "./taskSpans";
 
@@ -14,16 +13,23 @@ export const EnterInTask = Extension.create({
   addKeyboardShortcuts() {
     return {
       Enter: ({ editor }) => {
-        const { state, view } = editor;
+        const { state } = editor;
         const { selection } = state;
         if (!selection.empty) return false;
         const mark = taskMarkOf(selection.$from.marks());
         if (!mark) return false;
         const range = findTaskRange(state.doc, mark.attrs.taskId);
         if (!range || selection.from >= range.to) return false;
-        view.dispatch(state.tr.setSelection(TextSelection.create(state.doc, range.to)));
-        // The caret now sits right after the task, where this rule lets Enter through.
-        return editor.commands.keyboardShortcut("Enter");
+        // One step: caret to the task's end, then the split Enter would make there.
+        return editor
+          .chain()
+          .setTextSelection(range.to)
+          .first(({ commands }) => [
+            () => commands.splitListItem("listItem"),
+            () => commands.splitListItem("taskItem"),
+            () => commands.splitBlock(),
+          ])
+          .run();
       },
     };
   },

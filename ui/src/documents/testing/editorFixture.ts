@@ -3,13 +3,22 @@
 // selection; a real editor on the full schema; a real store mirror whose
 // core answers from memory.
 import { Editor, type JSONContent } from "@tiptap/core";
+import { DOMSerializer } from "@tiptap/pm/model";
 import { Bridge } from "../../bridge/bridge";
 import type { InvokeReply, Transport } from "../../bridge/types";
 import { emptyMirrorState, StoreMirror, type MirrorProject, type MirrorTask } from "../../store";
 import { buildEditorExtensions } from "../editor/buildEditorExtensions";
+import { DocumentSession } from "../session/documentSession";
 import { TaskStash } from "../tasks/taskStash";
 
 type Inline = string | JSONContent;
+
+// jsdom has no ClipboardEvent; the editor's paste entry point creates one.
+if (typeof globalThis.ClipboardEvent === "undefined") {
+  (globalThis as Record<string, unknown>).ClipboardEvent = class extends Event {
+    clipboardData = null;
+  };
+}
 
 const textNode = (text: string, marks?: JSONContent["marks"]): JSONContent => ({ type: "text", text, ...(marks ? { marks } : {}) });
 const inline = (parts: Inline[]): JSONContent[] => parts.map((x) => (typeof x === "string" ? textNode(x) : x));
@@ -132,3 +141,44 @@ export function spansOf(editor: Editor): Array<[string, string]> {
 
 /** Waits for the next turn of the event loop (reconciliation runs there). */
 export const nextTurn = () => new Promise<void>((r) => setTimeout(r, 0));
+
+/** The selection as clipboard HTML, the way a copy writes it. */
+export function copyHtml(editor: Editor): string {
+  const slice = editor.state.selection.content();
+  const holder = document.createElement("div");
+  holder.append(DOMSerializer.fromSchema(editor.schema).serializeFragment(slice.content));
+  return holder.innerHTML;
+}
+
+/** A cut: the selection's HTML, then the selection deleted as one edit. */
+export function cutHtml(editor: Editor): string {
+  const html = copyHtml(editor);
+  editor.view.dispatch(editor.state.tr.deleteSelection());
+  return html;
+}
+
+export function pasteHtml(editor: Editor, html: string): void {
+  editor.view.pasteHTML(html);
+}
+
+/** A project open in a real editor, bound to a store mirror through a document session. */
+export async function openProject(projects: MirrorProject[], projectId: string, content: JSONContent) {
+  const { mirror, core } = await mirrorWith(projects, projectId);
+  const h = makeEditor(doc(p()), {
+    pasteContext: { activeProjectId: () => session.projectId, isLiveTask: (id) => mirror.state.projects.some((x) => x.tasks.some((t) => t.id === id)) },
+    onCreateTask: (taskId, markId, text) => void mirror.addTask(projectId, taskId, text, markId),
+  });
+  const session = new DocumentSession(h.editor, { store: mirror, invoke: (name, args) => core.bridge.invoke(name, args) });
+  session.load(projectId, content);
+  const marks = takeMarkers(h.editor);
+  if (marks.a !== undefined) h.editor.commands.setTextSelection({ from: marks.a, to: marks.b ?? marks.a });
+  const tasksOf = (id = projectId) => mirror.state.projects.find((x) => x.id === id)?.tasks ?? [];
+  return { ...h, marks, mirror, core, session, tasksOf };
+}
+
+/** A real key press on the editor's element (goes through the view's own keydown handling). */
+export function pressKey(editor: Editor, key: string, mods: { ctrl?: boolean; shift?: boolean } = {}, code?: string): void {
+  const keyCode = key === "Enter" ? 13 : key === "Escape" ? 27 : /^\d$/.test(key) ? 48 + Number(key) : key.toUpperCase().charCodeAt(0);
+  const event = new KeyboardEvent("keydown", { key, code, ctrlKey: mods.ctrl, shiftKey: mods.shift, bubbles: true, cancelable: true, keyCode } as KeyboardEventInit);
+  editor.view.dom.dispatchEvent(event);
+}
