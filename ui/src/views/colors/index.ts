@@ -13,6 +13,7 @@ export {
   STATUSES,
   statusColor,
   statusColorIn,
+  statusColorProperties,
   statusStyle,
   withAlpha,
 } from "./taskColors";

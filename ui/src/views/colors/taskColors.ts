@@ -87,10 +87,16 @@ export function priorityStyle(priority: TaskPriority): ColorStyle {
 
 /** Custom properties for an element showing one project's tasks; empty without overrides. */
 export function projectStatusPropertiesIn(state: MirrorState, projectId: string): Record<string, string> {
-  const colors = projectStatusColors(state, projectId);
+  return statusColorProperties(projectStatusColors(state, projectId));
+}
+
+/** --status-S and --status-S-bg for each status the map colours. */
+export function statusColorProperties(colors: unknown): Record<string, string> {
+  if (!colors || typeof colors !== "object") return {};
+  const map = colors as ColorMap;
   const properties: Record<string, string> = {};
   for (const status of STATUSES) {
-    const color = colors[status];
+    const color = map[status];
     if (!color) continue;
     properties[`--status-${cssName(status)}`] = color;
     properties[`--status-${cssName(status)}-bg`] = withAlpha(color, 0.13);

@@ -1,8 +1,125 @@
+import { ListChecks, PanelRightClose, PanelRightOpen } from "lucide-react";
+import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { onTaskFocus } from "../../documents";
+import { useT } from "../../shell/i18n";
+import { useStore } from "../../store";
+import { statusColorProperties } from "../colors/taskColors";
+import "./panel.css";
+import { editorFor } from "./editorHandle";
+import { PanelEmpty } from "./PanelEmpty";
+import { PanelHeader } from "./PanelHeader";
+import { usePanelFilters } from "./panelFilters";
+import { shownTasks } from "./shownTasks";
+import { setTaskPanelCollapsed } from "./taskActions";
+import { TaskList } from "./TaskList";
+import { useNarrow } from "./useNarrow";
+import { usePanelWidth } from "./usePanelWidth";
+import { useSectionMap } from "./useSectionMap";
+
 export interface TaskPanelProps {
   projectId: string;
 }
 
-/** The shown project's tasks beside the editor. */
+/** The shown project's tasks: beside the editor on wide windows, a drawer from the bottom on narrow ones. */
 export function TaskPanel({ projectId }: TaskPanelProps) {
-  return <aside className="task-panel" data-project-id={projectId} />;
+  const { t } = useT();
+  const narrow = useNarrow();
+  const collapsed = useStore((s) => s.taskPanelCollapsed === true);
+  const project = useStore((s) => s.projects.find((p) => p.id === projectId));
+  const showContext = useStore((s) => s.showTaskContext === true);
+  const colorProperties = useStore((s) => s.projects.find((p) => p.id === projectId)?.statusColors);
+  const properties = useMemo(() => statusColorProperties(colorProperties), [colorProperties]);
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  const [activeTaskId, setActiveTaskId] = useState<string | null>(null);
+  const filters = usePanelFilters(narrow || !collapsed);
+  const sections = useSectionMap(projectId, showContext);
+  const { width, resizing, onPointerDown } = usePanelWidth();
+  const narrowRef = useRef(narrow);
+  narrowRef.current = narrow;
+
+  useEffect(
+    () =>
+      onTaskFocus((focusedProject, taskId) => {
+        if (focusedProject !== projectId) return;
+        setActiveTaskId(taskId);
+        if (narrowRef.current) setDrawerOpen(true);
+      }),
+    [projectId],
+  );
+
+  const tasks = project?.tasks ?? [];
+  const shown = useMemo(() => shownTasks(tasks, filters), [tasks, filters]);
+  const activate = (taskId: string) => {
+    setActiveTaskId(taskId);
+    editorFor(projectId)?.revealTask(taskId);
+  };
+
+  const body = (
+    <div className="vm-panel-body">
+      {tasks.length === 0 || shown.length === 0 ? (
+        <PanelEmpty filtered={tasks.length > 0} />
+      ) : (
+        <TaskList
+          projectId={projectId}
+          allTasks={tasks}
+          shown={shown}
+          dragEnabled={filters.sort === "default"}
+          activeTaskId={activeTaskId}
+          sections={showContext ? sections : {}}
+          onActivate={activate}
+        />
+      )}
+    </div>
+  );
+
+  if (narrow) {
+    const done = tasks.filter((task) => task.status === "done").length;
+    return (
+      <div className="vm-panel-narrow" style={properties as CSSProperties}>
+        {tasks.length > 0 && !drawerOpen && (
+          <button type="button" className="vm-panel-fab" data-testid="panel-fab" onClick={() => setDrawerOpen(true)}>
+            <ListChecks size={16} aria-hidden /> {t("tasks.mobileButton", { done, total: tasks.length })}
+          </button>
+        )}
+        {drawerOpen && (
+          <>
+            <div className="vm-drawer-backdrop" onMouseDown={() => setDrawerOpen(false)} />
+            <aside className="vm-task-panel vm-drawer" data-testid="task-panel" data-project-id={projectId} aria-label={t("taskPanel.title")}>
+              <PanelHeader projectId={projectId} tasks={tasks} filters={filters} onCloseDrawer={() => setDrawerOpen(false)} />
+              {body}
+            </aside>
+          </>
+        )}
+      </div>
+    );
+  }
+
+  const toggle = (
+    <button
+      type="button"
+      className="vm-panel-toggle"
+      title={collapsed ? "Show task panel" : "Hide task panel"}
+      aria-label={collapsed ? "Show task panel" : "Hide task panel"}
+      data-testid="panel-toggle"
+      onClick={() => setTaskPanelCollapsed(!collapsed)}
+    >
+      {collapsed ? <PanelRightOpen size={16} /> : <PanelRightClose size={16} />}
+    </button>
+  );
+  if (collapsed) return <div className="vm-panel-collapsed">{toggle}</div>;
+
+  return (
+    <aside
+      className={`vm-task-panel${resizing ? " resizing" : ""}`}
+      style={{ ...(properties as CSSProperties), width }}
+      data-testid="task-panel"
+      data-project-id={projectId}
+      aria-label={t("taskPanel.title")}
+    >
+      {toggle}
+      <div className="vm-resize-handle" onPointerDown={onPointerDown} role="separator" aria-orientation="vertical" />
+      <PanelHeader projectId={projectId} tasks={tasks} filters={filters} />
+      {body}
+    </aside>
+  );
 }

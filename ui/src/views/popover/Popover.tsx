@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type CSSProperties, type ReactNode, type SyntheticEvent } from "react";
 import { createPortal } from "react-dom";
 import "../views.css";
 import { pushDismiss } from "./dismissStack";
@@ -22,6 +22,8 @@ export interface PopoverProps {
   testId?: string;
   children: ReactNode;
 }
+
+const stop = (e: SyntheticEvent) => e.stopPropagation();
 
 /** A floating control: measured, placed beside its anchor, then shown; closed by a press outside or Escape. */
 export function Popover(props: PopoverProps) {
@@ -65,6 +67,12 @@ export function Popover(props: PopoverProps) {
       role={props.role ?? "dialog"}
       aria-label={props.label}
       data-testid={props.testId}
+      // Portals pass React events to the opener's ancestors (a draggable, clickable card).
+      onPointerDown={stop}
+      onMouseDown={stop}
+      onClick={stop}
+      onContextMenu={stop}
+      onDoubleClick={stop}
     >
       {props.children}
     </div>,

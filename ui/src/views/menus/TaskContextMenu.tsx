@@ -1,0 +1,79 @@
+import { useState } from "react";
+import { invoke } from "../../bridge";
+import { navigate, projectHref } from "../../shell/routes";
+import { pointAnchor, type AnchorRect } from "../popover/placement";
+import { MenuShell } from "./MenuShell";
+import { MoveTargetList } from "./MoveTargetList";
+
+export interface TaskContextMenuProps {
+  x: number;
+  y: number;
+  projectId: string;
+  taskId: string;
+  onClose: () => void;
+  onGoToTask: (projectId: string, taskId: string) => void;
+  onOpenProperties: (anchor: AnchorRect) => void;
+}
+
+const logFailure = (what: string) => (e: unknown) => console.error(`[views] ${what} failed`, e);
+
+/** The task menu of the views across projects (fixed English entries). */
+export function TaskContextMenu({ x, y, projectId, taskId, onClose, onGoToTask, onOpenProperties }: TaskContextMenuProps) {
+  const [choosing, setChoosing] = useState(false);
+  return (
+    <MenuShell x={x} y={y} onClose={onClose} testId="task-context-menu">
+      {choosing ? (
+        <MoveTargetList
+          sourceProjectId={projectId}
+          emptyText="No projects of the same type"
+          onChoose={(toProjectId) => {
+            invoke("moveTaskToProject", { fromProjectId: projectId, taskId, toProjectId }).catch(logFailure("moveTaskToProject"));
+            onClose();
+          }}
+        />
+      ) : (
+        <>
+          <button type="button" role="menuitem" className="vm-menu-row" onClick={() => setChoosing(true)}>
+            Move to project...
+          </button>
+          <button
+            type="button"
+            role="menuitem"
+            className="vm-menu-row"
+            onClick={() => {
+              onClose();
+              invoke<string | null>("convertTaskToProject", { projectId, taskId })
+                .then((id) => id && navigate(projectHref(id)))
+                .catch(logFailure("convertTaskToProject"));
+            }}
+          >
+            Convert to project
+          </button>
+          <div className="vm-menu-rule" role="separator" />
+          <button
+            type="button"
+            role="menuitem"
+            className="vm-menu-row"
+            onClick={() => {
+              onClose();
+              onGoToTask(projectId, taskId);
+            }}
+          >
+            Go to task
+          </button>
+          <button
+            type="button"
+            role="menuitem"
+            className="vm-menu-row"
+            onClick={() => {
+              onOpenProperties(pointAnchor(x, y));
+              onClose();
+            }}
+          >
+            Properties
+          </button>
+        </>
+      )}
+    </MenuShell>
+  );
+}

@@ -1,0 +1,12 @@
+export { MenuShell } from "./MenuShell";
+export type { MenuShellProps } from "./MenuShell";
+export { MoveTargetList } from "./MoveTargetList";
+export type { MoveTargetListProps } from "./MoveTargetList";
+export { sameKindTargets } from "./sameKindTargets";
+export type { MoveTarget } from "./sameKindTargets";
+export { SectionLine } from "./SectionLine";
+export type { SectionLineProps } from "./SectionLine";
+export { TaskContextMenu } from "./TaskContextMenu";
+export type { TaskContextMenuProps } from "./TaskContextMenu";
+export { ProjectChipMenu } from "./ProjectChipMenu";
+export type { ProjectChipMenuProps } from "./ProjectChipMenu";
