@@ -1,4 +1,4 @@
-import { ListChecks, PanelRightClose, PanelRightOpen } from "lucide-react";
+import { ListChecks } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
 import { onTaskFocus } from "../../documents";
 import { useT } from "../../shell/i18n";
@@ -10,7 +10,6 @@ import { PanelEmpty } from "./PanelEmpty";
 import { PanelHeader } from "./PanelHeader";
 import { usePanelFilters } from "./panelFilters";
 import { shownTasks } from "./shownTasks";
-import { setTaskPanelCollapsed } from "./taskActions";
 import { TaskList } from "./TaskList";
 import { useNarrow } from "./useNarrow";
 import { usePanelWidth } from "./usePanelWidth";
@@ -94,19 +93,8 @@ export function TaskPanel({ projectId }: TaskPanelProps) {
     );
   }
 
-  const toggle = (
-    <button
-      type="button"
-      className="vm-panel-toggle"
-      title={collapsed ? "Show task panel" : "Hide task panel"}
-      aria-label={collapsed ? "Show task panel" : "Hide task panel"}
-      data-testid="panel-toggle"
-      onClick={() => setTaskPanelCollapsed(!collapsed)}
-    >
-      {collapsed ? <PanelRightOpen size={16} /> : <PanelRightClose size={16} />}
-    </button>
-  );
-  if (collapsed) return <div className="vm-panel-collapsed">{toggle}</div>;
+  // The editor page draws the show/hide button at its top right.
+  if (collapsed) return null;
 
   return (
     <aside
@@ -116,7 +104,6 @@ export function TaskPanel({ projectId }: TaskPanelProps) {
       data-project-id={projectId}
       aria-label={t("taskPanel.title")}
     >
-      {toggle}
       <div className="vm-resize-handle" onPointerDown={onPointerDown} role="separator" aria-orientation="vertical" />
       <PanelHeader projectId={projectId} tasks={tasks} filters={filters} />
       {body}

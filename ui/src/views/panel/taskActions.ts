@@ -74,7 +74,3 @@ export async function putTasksInDocumentOrder(projectId: string, tasks: readonly
   const ids = documentOrderIds(inDocument, tasks);
   if (ids.length > 0) reorderTasks(projectId, ids);
 }
-
-export function setTaskPanelCollapsed(value: boolean): void {
-  invoke("setTaskPanelCollapsed", { value }).catch(logFailure("setTaskPanelCollapsed"));
-}
