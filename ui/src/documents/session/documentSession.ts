@@ -3,8 +3,9 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { EditorState, Selection, type Transaction } from "@tiptap/pm/state";
 import type { MirrorProject, MirrorState, MirrorTask } from "../../store";
 import { documentTitle } from "../editor/documentTitle";
-import { changeTouchesTasks } from "../tasks/healPlugin";
-import { reconcileTasks, syncTaskTexts, type TaskActions } from "../tasks/reconcile";
+import { changeRegion, regionTouchesTasks } from "../tasks/changeRegion";
+import { healWholeDocument } from "../tasks/healPlugin";
+import { reconcileTasks, syncTaskTexts, type LocalChange, type TaskActions } from "../tasks/reconcile";
 import { Debounced } from "./debounce";
 import { readStoredDocument } from "./storedDocument";
 
@@ -45,6 +46,9 @@ export class DocumentSession {
   private loadSerial = 0;
   private reconcileTimer: ReturnType<typeof setTimeout> | null = null;
   private reconcileWanted = false;
+  /** The edits since the last reconciliation, when they were one edit inside one block. */
+  private localEdits: LocalChange | null = null;
+  private editsSinceReconcile = 0;
   private reconciledTasks: readonly MirrorTask[] | null = null;
   private readonly save: Debounced<PendingSave>;
   private readonly title: Debounced<string>;
@@ -128,6 +132,8 @@ export class DocumentSession {
     );
     this.editor.setEditable(true, false);
     if (scroller) scroller.scrollTop = scrollTop;
+    const healed = healWholeDocument(view.state);
+    if (healed) view.dispatch(healed);
     this.reconcileNow();
     this.deps.onLoaded?.(projectId);
   }
@@ -141,7 +147,12 @@ export class DocumentSession {
     if (title && title !== this.knownName) this.title.schedule(projectId);
     else this.title.cancel();
     this.textSync.schedule(projectId);
-    if (changeTouchesTasks(transaction.before, doc)) this.reconcileWanted = true;
+    const region = changeRegion(transaction.before, doc);
+    this.editsSinceReconcile++;
+    if (regionTouchesTasks(region)) {
+      this.reconcileWanted = true;
+      this.localEdits = region?.singleBlock ? { region: region.new, oldTaskIds: region.oldTaskIds } : null;
+    }
     this.scheduleReconcile();
   }
 
@@ -161,16 +172,25 @@ export class DocumentSession {
 
   /** Skips the walk when no edit touched a highlight and the task list is the one last reconciled. */
   private reconcileIfNeeded(): void {
-    if (!this.reconcileWanted && this.tasks() === this.reconciledTasks) return;
-    this.reconcileNow();
+    const tasksChanged = this.tasks() !== this.reconciledTasks;
+    if (!this.reconcileWanted && !tasksChanged) {
+      this.editsSinceReconcile = 0;
+      return;
+    }
+    // A single edit inside one block with the task list unchanged is checked
+    // on that block alone; anything else walks the whole document.
+    const local = !tasksChanged && this.editsSinceReconcile === 1 ? this.localEdits : null;
+    this.reconcileNow(local ?? undefined);
   }
 
-  reconcileNow(): void {
+  reconcileNow(local?: LocalChange): void {
     const projectId = this.projectId;
     if (!projectId || this.editor.isDestroyed) return;
     this.reconcileWanted = false;
+    this.localEdits = null;
+    this.editsSinceReconcile = 0;
     const { view } = this.editor;
-    reconcileTasks(view.state, (tr) => view.dispatch(tr), projectId, this.tasks(), this.deps.store);
+    reconcileTasks(view.state, (tr) => view.dispatch(tr), projectId, this.tasks(), this.deps.store, local);
     this.reconciledTasks = this.tasks();
   }
 

@@ -15,11 +15,10 @@ describe("heal", () => {
     expect(spansOf(editor)).toEqual([["t1", "Ship itnow"]]);
   });
 
-  it("joining a block that holds part of a task keeps the task in its first block", () => {
-    const h = makeEditor(doc(p("One ", task("two", "t1")), p("<a>", task("three", "t1"), " four")));
+  it("splitting a block inside a task keeps the task in its first block", () => {
+    const h = makeEditor(doc(p("x ", task("one t<a>wo", "t1"), " y")));
     editor = h.editor;
-    // Two blocks with one task: the part in the second block loses the highlight on the next edit.
-    editor.commands.insertContent("x");
-    expect(spansOf(editor)).toEqual([["t1", "two"]]);
+    editor.commands.splitBlock();
+    expect(spansOf(editor)).toEqual([["t1", "one t"]]);
   });
 });

@@ -2,7 +2,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import { TextSelection, type EditorState, type Transaction } from "@tiptap/pm/state";
 import type { MirrorTask } from "../../store";
 import { TaskStash } from "./taskStash";
-import { collectTaskSpans, type TaskSpan } from "./taskSpans";
+import { collectTaskSpans, forEachTaskSpan, type TaskSpan } from "./taskSpans";
 
 /** The store's task actions the editor calls; the store mirror provides them. */
 export interface TaskActions {
@@ -30,14 +30,15 @@ export function reconcileTasks(
   projectId: string,
   tasks: readonly MirrorTask[],
   store: TaskActions,
+  local?: LocalChange,
 ): ReconcileCounts {
-  const spans = collectTaskSpans(state.doc);
+  const spans = local ? spansIn(state, local.region) : collectTaskSpans(state.doc);
   const present = new Set(spans.map((s) => s.taskId));
   const known = new Set(tasks.map((t) => t.id));
   const counts: ReconcileCounts = { removed: 0, restored: 0, orphanMarksRemoved: 0 };
 
   for (const task of tasks) {
-    if (present.has(task.id)) continue;
+    if (present.has(task.id) || (local && !local.oldTaskIds.has(task.id))) continue;
     TaskStash.put(task);
     store.deleteTask(projectId, task.id);
     counts.removed++;
@@ -68,6 +69,22 @@ export function reconcileTasks(
   }
   if (counts.removed || counts.restored || counts.orphanMarksRemoved) console.info("[task-sync]", projectId, counts);
   return counts;
+}
+
+/**
+ * One edit inside one textblock: every task lives in one block, so only the
+ * tasks that were in that block can have vanished and only the block's
+ * highlights can be new. `region` is the block in the current document.
+ */
+export interface LocalChange {
+  region: [number, number];
+  oldTaskIds: ReadonlySet<string>;
+}
+
+function spansIn(state: EditorState, [from, to]: [number, number]): TaskSpan[] {
+  const spans: TaskSpan[] = [];
+  forEachTaskSpan(state.doc, (span) => spans.push(span), from, Math.min(to, state.doc.content.size));
+  return spans;
 }
 
 /** Per task id, the text of its spans in document order, trimmed. */

@@ -128,26 +128,27 @@ describe("structure", () => {
     expect(o.editor.state.selection.$from.parentOffset).toBe(0);
   });
 
-  it.each([
-    ["joining a block holding part of a task into another", "join"],
-    ["pasting a task span that reaches into a second block", "paste"],
-  ])("%s leaves the task only in its first block", async (_name, how) => {
-    const o = await open([project("p1", [record("t1", { text: "one two" })])], "p1", doc(p("x ", task("one", "t1")), p(task("two", "t1"), " y")));
-    if (how === "join") {
-      // Backspace at the start of the second block joins it into the first.
-      o.editor.commands.setTextSelection(o.editor.state.doc.child(0).nodeSize + 1);
-      o.editor.commands.joinBackward();
-      expect(o.editor.state.doc.childCount).toBeGreaterThanOrEqual(1);
-    } else {
-      o.editor.commands.setTextSelection(3);
-      o.editor.commands.insertContent("z");
-    }
+  it("a pasted task span that reaches into a second block stays only in its first block", async () => {
+    const o = await open([project("p1", [record("t1", { text: "one two" })])], "p1", doc(p("<a>", task("one two", "t1"), "<b>"), p("end")));
+    cutHtml(o.editor);
+    await nextTurn();
+    o.editor.commands.setTextSelection(o.editor.state.doc.content.size - 1);
+    pasteHtml(o.editor, '<p>a <mark class="task-highlight" data-task-id="t1" data-mark-id="m-t1">one</mark></p><p><mark class="task-highlight" data-task-id="t1" data-mark-id="m-t1">two</mark> b</p>');
     await nextTurn();
     const spans = spansOf(o.editor);
-    expect(new Set(spans.map(([id]) => id))).toEqual(new Set(["t1"]));
-    // every highlighted text sits in one block
-    const blocksWithTask = o.editor.state.doc.content.content.filter((b) => b.content.content.some((n) => n.marks.some((m) => m.attrs.taskId === "t1")));
-    expect(blocksWithTask).toHaveLength(1);
+    expect(spans.map(([, text]) => text)).toEqual(["one"]);
+    const blocksWithTask = o.editor.state.doc.content.content.filter((block) => block.textContent.includes("one") || block.textContent.includes("two"));
+    expect(blocksWithTask.map((block) => block.textContent)).toEqual(["enda one", "two b"]);
+    o.session["textSync"].flush();
+    expect(o.tasksOf().map((t) => t.text)).toEqual(["one"]);
+  });
+
+  it("joining two blocks keeps the task of the first block whole", async () => {
+    const o = await open([project("p1", [record("t1", { text: "one" })])], "p1", doc(p("x ", task("one", "t1")), p("<a>two")));
+    o.editor.commands.joinBackward();
+    await nextTurn();
+    expect(o.editor.state.doc.child(0).textContent).toBe("x onetwo");
+    expect(spansOf(o.editor)).toEqual([["t1", "one"]]);
   });
 
   it("typing between two parts of one task joins the typed text to the task", async () => {
@@ -178,6 +179,11 @@ describe("structure", () => {
 });
 
 describe("opening a document", () => {
+  it("a task stored across two blocks is kept in its first block", async () => {
+    const o = await open([project("p1", [record("t1", { text: "one two" })])], "p1", doc(p("x ", task("one", "t1")), p(task("two", "t1"), " y")));
+    expect(spansOf(o.editor)).toEqual([["t1", "one"]]);
+  });
+
   it("strips highlights of tasks the project does not have and keeps their text", async () => {
     const o = await open([project("p1", [record("t1")])], "p1", doc(h1("Plan"), p(task("known", "t1"), " ", task("ghost", "gone"))));
     expect(spansOf(o.editor)).toEqual([["t1", "known"]]);
