@@ -36,8 +36,15 @@ export function Popover(props: PopoverProps) {
   useLayoutEffect(() => {
     const el = ref.current;
     if (!el) return;
-    const size = { width: el.offsetWidth, height: el.offsetHeight };
-    setPosition(placePopover(anchor, size, { width: window.innerWidth, height: window.innerHeight }, placement, margin));
+    const place = () => {
+      const size = { width: el.offsetWidth, height: el.offsetHeight };
+      setPosition(placePopover(anchor, size, { width: window.innerWidth, height: window.innerHeight }, placement, margin));
+    };
+    place();
+    // Content that arrives later (backlinks, a longer list) must not push it out of the window.
+    const observer = typeof ResizeObserver === "undefined" ? null : new ResizeObserver(place);
+    observer?.observe(el);
+    return () => observer?.disconnect();
   }, [anchor.top, anchor.left, anchor.bottom, anchor.right, placement, margin]);
 
   useLayoutEffect(
