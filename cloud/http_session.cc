@@ -239,8 +239,23 @@ void HttpSession<Stream>::Shutdown() {
     beast::get_lowest_layer(stream_).expires_after(std::chrono::seconds(5));
     stream_.async_shutdown([self = this->shared_from_this()](beast::error_code) { self->Close(); });
   } else {
-    Close();
+    // Closing with unread request bytes makes the kernel reset the
+    // connection, which can destroy the answer (a 413 for a body we refused
+    // to read) before the client reads it. So: stop sending, read and drop
+    // what still comes for a short while, then close.
+    beast::error_code ignored;
+    stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, ignored);
+    stream_.expires_after(std::chrono::seconds(5));
+    Drain();
   }
+}
+
+template <class Stream>
+void HttpSession<Stream>::Drain() {
+  stream_.async_read_some(net::buffer(discard_), [self = this->shared_from_this()](beast::error_code ec, size_t) {
+    if (ec) return self->Close();
+    self->Drain();
+  });
 }
 
 template class HttpSession<PlainStream>;

@@ -52,6 +52,7 @@ class HttpSession : public Subscriber, public std::enable_shared_from_this<HttpS
   void WatchForClose();
   void Close();
   void Shutdown();
+  void Drain();
 
   SessionContext& context_;
   Stream stream_;
@@ -65,7 +66,7 @@ class HttpSession : public Subscriber, public std::enable_shared_from_this<HttpS
   std::deque<std::string> outbox_;
   bool writing_ = false;
   boost::asio::steady_timer ping_timer_;
-  char discard_[256];
+  char discard_[16384];
 };
 
 extern template class HttpSession<PlainStream>;
