@@ -22,10 +22,10 @@ export function ContextMenu({ x, y, onClose, children, minWidth = 160, testId }:
     const el = ref.current;
     if (!el) return;
     const { width, height } = el.getBoundingClientRect();
-    setAt({
-      left: Math.max(MARGIN, Math.min(x, window.innerWidth - width - MARGIN)),
-      top: Math.max(MARGIN, Math.min(y, window.innerHeight - height - MARGIN)),
-    });
+    const left = Math.max(MARGIN, Math.min(x, window.innerWidth - width - MARGIN));
+    const top = Math.max(MARGIN, Math.min(y, window.innerHeight - height - MARGIN));
+    // Re-measured after every render: the menu's pages differ in size.
+    setAt((old) => (old.left === left && old.top === top ? old : { left, top }));
   });
   return createPortal(
     <div
