@@ -181,6 +181,17 @@ class ProjectStore {
   Status setColors(const Json& patch);
   void setOnboardingDone(std::string_view tour);  // "basic", or anything else for the advanced tour
 
+  // --- Backup (backup_store.cc) ---
+  // flushPendingWrites, then the backup file's text (backup_repository.h).
+  void exportBackup(std::function<void(Result<std::string>)> done);
+  // Replaces all data with the backup's, then reloads the whole state from
+  // the replaced database (pending writes, toasts and loads of the old data
+  // are dropped), publishes it and emits "app:reload" so that every page
+  // starts afresh. Blocks the core loop until the import and the reload are
+  // done, so no action can run against the old state and write into the new
+  // data. Fails, changing nothing, while the first load is still running.
+  Status importBackup(std::string_view text);
+
   // --- Persistence (project_store.cc) ---
   void persistInBackground(std::string label, Operation operation, Done settled = {});
   // Writes both debounced queues at once; `done` runs when those writes settled.
@@ -237,6 +248,7 @@ class ProjectStore {
   void restoreProjectInternal(const std::string& id);
 
   void finishHydration(Result<LoadedData> loaded);
+  void reloadAfterImport(Result<LoadedData> loaded);
   void finishRemoteSync(Result<LoadedData> loaded, Completion done);
   std::string chooseLanguage(const std::string& stored);
   void writeThemeMirror();
@@ -257,6 +269,8 @@ class ProjectStore {
   bool loading_ = false;
   int loadsStarted_ = 0;
   std::vector<Completion> hydrateWaiters_;
+  // Raised by a backup import: loads started before it are dropped.
+  uint64_t dataGeneration_ = 0;
   // Completions capture a weak copy: they do nothing once the store is gone.
   std::shared_ptr<ProjectStore*> self_;
 };

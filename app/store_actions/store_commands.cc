@@ -2,6 +2,7 @@
 
 #include "app/shell/time_date_key.h"
 #include "app/shell/time_zone.h"
+#include "app/store_actions/backup_commands.h"
 #include "app/store_actions/store_command_args.h"
 
 namespace velmora::store {
@@ -42,6 +43,7 @@ void registerStoreCommands(core::CommandRegistry& registry, ProjectStore& store)
     registry.add(CommandSpec{name, std::move(schema), std::move(perform)});
   };
   ProjectStore* s = &store;
+  registerBackupCommands(registry, store);
 
   // --- queries and lifecycle ---
   add("getSnapshot", {}, [s](const Json&) { return stateMirrorJson(s->state()); });

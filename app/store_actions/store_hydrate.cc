@@ -75,8 +75,15 @@ void ProjectStore::finishHydration(Result<LoadedData> loaded) {
 
 void ProjectStore::applyRemoteSync(Completion done) {
   std::weak_ptr<ProjectStore*> weak = self_;
-  repo().loadAll([weak, done = std::move(done)](Result<LoadedData> loaded) mutable {
-    if (auto alive = weak.lock(); alive && *alive) (*alive)->finishRemoteSync(std::move(loaded), std::move(done));
+  repo().loadAll([weak, generation = dataGeneration_, done = std::move(done)](Result<LoadedData> loaded) mutable {
+    auto alive = weak.lock();
+    if (!alive || !*alive) return;
+    // Rows read before a backup import replaced them must not come back.
+    if ((*alive)->dataGeneration_ != generation) {
+      if (done) done(Status::Error("the data was replaced by a backup import"));
+      return;
+    }
+    (*alive)->finishRemoteSync(std::move(loaded), std::move(done));
   });
 }
 
