@@ -125,16 +125,17 @@ export function useProjectEditor(
     const onVisibility = () => {
       if (document.visibilityState === "hidden") flush();
     };
-    window.addEventListener("pagehide", flush);
-    window.addEventListener("beforeunload", flush);
-    document.addEventListener("visibilitychange", onVisibility);
+    // Capture: the edit goes out before the frame asks the core to flush its writes.
+    window.addEventListener("pagehide", flush, true);
+    window.addEventListener("beforeunload", flush, true);
+    document.addEventListener("visibilitychange", onVisibility, true);
 
     void session.show(projectId);
     setState({ editor, session });
     return () => {
-      window.removeEventListener("pagehide", flush);
-      window.removeEventListener("beforeunload", flush);
-      document.removeEventListener("visibilitychange", onVisibility);
+      window.removeEventListener("pagehide", flush, true);
+      window.removeEventListener("beforeunload", flush, true);
+      document.removeEventListener("visibilitychange", onVisibility, true);
       editor.off("selectionUpdate", onSelection);
       if (getOpenEditor() === handle) setOpenEditor(null);
       session?.destroy();

@@ -1,0 +1,99 @@
+import type { Page } from "@playwright/test";
+import { expect, startApp, test, type RunningApp } from "./fixtures";
+
+async function call<T = unknown>(app: RunningApp, name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const response = await fetch(`${app.origin}/api/invoke`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", Authorization: `Bearer ${app.token}` },
+    body: JSON.stringify({ name, args }),
+  });
+  const reply = (await response.json()) as { ok: boolean; result?: T; error?: string };
+  if (!reply.ok) throw new Error(`${name}: ${reply.error}`);
+  return reply.result as T;
+}
+
+interface Snapshot {
+  hydrated: boolean;
+  projects: Array<{ id: string; name: string; tasks: Array<{ id: string; text: string; status: string }> }>;
+}
+
+async function hydrated(app: RunningApp): Promise<void> {
+  await expect.poll(async () => (await call<Snapshot>(app, "getSnapshot")).hydrated).toBe(true);
+}
+
+const storedText = async (app: RunningApp, id: string) => JSON.stringify((await call<{ content: unknown }>(app, "getProjectContent", { id })).content);
+const tasksOf = async (app: RunningApp, id: string) => (await call<Snapshot>(app, "getSnapshot")).projects.find((p) => p.id === id)?.tasks ?? [];
+
+/** Opens the project's page and waits for its document to be editable. */
+async function openProject(page: Page, app: RunningApp, id: string): Promise<void> {
+  await page.goto(`${app.url}#/project/${id}`);
+  await expect(page.locator(".velmora-editor[contenteditable=true]")).toBeVisible();
+}
+
+test("a selection pinned as a task, its status changed by key, is there after a restart", async ({ page, dataDir }) => {
+  const first = await startApp(dataDir);
+  let id = "";
+  try {
+    await hydrated(first);
+    id = await call<string>(first, "addProject", { name: "Launch plan", kind: "text" });
+    await openProject(page, first, id);
+    await expect(page.locator(".velmora-editor h1")).toHaveText("Launch plan");
+
+    // The new project's document: its heading, then an empty paragraph holding the caret.
+    await page.locator(".velmora-editor p").last().click();
+    await page.keyboard.type("Write the press release");
+    await page.keyboard.press("Shift+Home");
+    await page.getByTestId("pin-as-task").click();
+    const highlight = page.locator(".velmora-editor mark.task-highlight");
+    await expect(highlight).toHaveText("Write the press release");
+    await expect.poll(async () => (await tasksOf(first, id)).map((t) => t.text)).toEqual(["Write the press release"]);
+
+    await highlight.click();
+    await page.keyboard.press("Control+Shift+S");
+    await expect(page.getByTestId("toast").filter({ hasText: "Status: In progress" })).toBeVisible();
+    const [task] = await tasksOf(first, id);
+    expect(task!.status).toBe("in_progress");
+    await expect(page.locator("#velmora-task-completed")).toContainText(task!.id);
+    await expect.poll(() => storedText(first, id)).toContain(task!.id);
+    await page.screenshot({ path: "test-results/editor-pinned-task.png" });
+  } finally {
+    expect(await first.stop()).toBe(0);
+  }
+
+  const second = await startApp(dataDir);
+  try {
+    await hydrated(second);
+    const [task] = await tasksOf(second, id);
+    expect(task).toMatchObject({ text: "Write the press release", status: "in_progress" });
+    await openProject(page, second, id);
+    const highlight = page.locator(`.velmora-editor mark.task-highlight[data-task-id="${task!.id}"]`);
+    await expect(highlight).toHaveText("Write the press release");
+    // In progress: drawn with the in-progress family, not the default one.
+    await expect(page.locator("#velmora-task-completed")).toContainText(task!.id);
+  } finally {
+    expect(await second.stop()).toBe(0);
+  }
+});
+
+test("a sentence typed just before the page is closed is there after a restart", async ({ browser, dataDir }) => {
+  const first = await startApp(dataDir);
+  let id = "";
+  try {
+    await hydrated(first);
+    id = await call<string>(first, "addProject", { name: "Notes", kind: "text" });
+    const page = await browser.newPage();
+    await openProject(page, first, id);
+    await page.locator(".velmora-editor p").last().click();
+    await page.keyboard.type("The last sentence before closing.");
+    await page.close({ runBeforeUnload: true });
+  } finally {
+    expect(await first.stop()).toBe(0);
+  }
+  const second = await startApp(dataDir);
+  try {
+    await hydrated(second);
+    expect(await storedText(second, id)).toContain("The last sentence before closing.");
+  } finally {
+    expect(await second.stop()).toBe(0);
+  }
+});
