@@ -1,4 +1,5 @@
 export { applyDelta, applyListDelta } from "./applyDelta";
+export { APP_RELOAD_EVENT, reloadOnRequest } from "./reloadOnRequest";
 export { StoreMirror, type ContentListener, type MirrorListener } from "./storeMirror";
 export { getStoreMirror, useStore } from "./useStore";
 export {

@@ -1,5 +1,6 @@
 import { useSyncExternalStore } from "react";
 import { getBridge } from "../bridge";
+import { reloadOnRequest } from "./reloadOnRequest";
 import { StoreMirror } from "./storeMirror";
 import type { MirrorState } from "./types";
 
@@ -9,6 +10,7 @@ let shared: StoreMirror | null = null;
 export function getStoreMirror(): StoreMirror {
   if (!shared) {
     shared = new StoreMirror(getBridge());
+    reloadOnRequest(getBridge());
     shared.start().catch((e: unknown) => console.error("[store] snapshot failed", e));
   }
   return shared;
