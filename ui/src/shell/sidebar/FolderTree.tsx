@@ -1,12 +1,22 @@
 import { DndContext, DragOverlay } from "@dnd-kit/core";
 import { useMemo, useRef, useState, type MouseEvent } from "react";
-import { useStore, type MirrorFolder, type MirrorProject } from "../../store";
+import { getStoreMirror, useStore, type MirrorFolder, type MirrorProject } from "../../store";
+import { MassEditPopover, type AnchorRect, type TaskPatch } from "../../views";
 import { storeActions } from "../actions";
 import { navigate, projectHref } from "../routes";
 import { buildFolderTree, type FolderNode } from "./folderTree";
 import { FolderMenu, ProjectMenu } from "./TreeMenus";
 import { FolderRow, ProjectRow, type RowDropState } from "./TreeRows";
 import { useTreeDrag } from "./useTreeDrag";
+
+/** One massUpdateTasks per project, over all of that project's tasks. */
+function applyMassEdit(projectIds: readonly string[], patch: TaskPatch): void {
+  const { projects } = getStoreMirror().state;
+  for (const id of projectIds) {
+    const project = projects.find((p) => p.id === id);
+    if (project?.tasks.length) void storeActions.massUpdateTasks(id, project.tasks.map((t) => t.id), patch);
+  }
+}
 
 type OpenMenu = { kind: "folder" | "project"; id: string; x: number; y: number } | null;
 
@@ -19,6 +29,8 @@ export function FolderTree() {
   const container = useRef<HTMLDivElement>(null);
   const drag = useTreeDrag(container);
   const [menu, setMenu] = useState<OpenMenu>(null);
+  const [massEdit, setMassEdit] = useState<{ anchor: AnchorRect; projectIds: string[]; count: number } | null>(null);
+  const onMassEdit = (anchor: AnchorRect, projectIds: string[], count: number) => setMassEdit({ anchor, projectIds, count });
 
   const projects = useMemo(() => allProjects.filter((p) => !p.dateKey), [allProjects]);
   const tree = useMemo(() => buildFolderTree(folders), [folders]);
@@ -101,8 +113,20 @@ export function FolderTree() {
           </div>
         ) : null}
       </DragOverlay>
-      {menu?.kind === "folder" && <FolderMenu folderId={menu.id} x={menu.x} y={menu.y} onClose={() => setMenu(null)} />}
-      {menu?.kind === "project" && <ProjectMenu projectId={menu.id} x={menu.x} y={menu.y} onClose={() => setMenu(null)} />}
+      {menu?.kind === "folder" && (
+        <FolderMenu folderId={menu.id} x={menu.x} y={menu.y} onClose={() => setMenu(null)} onMassEdit={onMassEdit} />
+      )}
+      {menu?.kind === "project" && (
+        <ProjectMenu projectId={menu.id} x={menu.x} y={menu.y} onClose={() => setMenu(null)} onMassEdit={onMassEdit} />
+      )}
+      {massEdit && (
+        <MassEditPopover
+          anchor={massEdit.anchor}
+          count={massEdit.count}
+          onApply={(patch) => applyMassEdit(massEdit.projectIds, patch)}
+          onClose={() => setMassEdit(null)}
+        />
+      )}
     </DndContext>
   );
 }

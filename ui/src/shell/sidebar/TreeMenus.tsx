@@ -1,5 +1,6 @@
-import { useState } from "react";
-import { useStore } from "../../store";
+import { useState, type MouseEvent } from "react";
+import type { AnchorRect } from "../../views";
+import { useStore, type MirrorFolder, type MirrorProject } from "../../store";
 import { storeActions } from "../actions";
 import { useT } from "../i18n";
 import { absoluteLink, projectHref } from "../routes";
@@ -13,6 +14,32 @@ interface MenuProps {
   x: number;
   y: number;
   onClose: () => void;
+  /** Opens the mass-edit popover at the item for all tasks of these projects. */
+  onMassEdit: (anchor: AnchorRect, projectIds: string[], count: number) => void;
+}
+
+const rectOf = (e: MouseEvent<HTMLElement>): AnchorRect => {
+  const r = e.currentTarget.getBoundingClientRect();
+  return { top: r.top, left: r.left, bottom: r.bottom, right: r.right };
+};
+
+function subtreeProjects(folders: readonly MirrorFolder[], projects: readonly MirrorProject[], folderId: string): MirrorProject[] {
+  const inside = new Set([folderId, ...descendantFolderIds(folders, folderId)]);
+  return projects.filter((p) => p.folderId != null && inside.has(p.folderId));
+}
+
+/** "Mass edit (n)" when the projects hold tasks, after a separator. */
+function MassEditItem({ projects, onOpen }: { projects: readonly MirrorProject[]; onOpen: MenuProps["onMassEdit"] }) {
+  const { t } = useT();
+  const count = projects.reduce((n, p) => n + p.tasks.length, 0);
+  if (count === 0) return null;
+  const ids = projects.filter((p) => p.tasks.length > 0).map((p) => p.id);
+  return (
+    <>
+      <MenuSeparator />
+      <MenuItem onSelect={(e) => onOpen(rectOf(e), ids, count)}>{t("sidebar.massEdit", { count })}</MenuItem>
+    </>
+  );
 }
 
 /** The folders as a depth-first list, indented by depth, leaving out `exclude`. */
@@ -38,9 +65,10 @@ function FolderChoices({ exclude, onPick }: { exclude: ReadonlySet<string>; onPi
   );
 }
 
-export function FolderMenu({ folderId, x, y, onClose }: MenuProps & { folderId: string }) {
+export function FolderMenu({ folderId, x, y, onClose, onMassEdit }: MenuProps & { folderId: string }) {
   const { t } = useT();
   const folders = useStore((s) => s.folders);
+  const projects = useStore((s) => s.projects);
   const [page, setPage] = useState<"main" | "move">("main");
   const folder = folders.find((f) => f.id === folderId);
   if (!folder) return null;
@@ -75,11 +103,18 @@ export function FolderMenu({ folderId, x, y, onClose }: MenuProps & { folderId: 
       <MenuItem danger onSelect={run(() => openProjectDialog({ kind: "deleteFolder", folderId }))}>
         {`🗑 ${t("common.delete")}`}
       </MenuItem>
+      <MassEditItem
+        projects={subtreeProjects(folders, projects, folderId)}
+        onOpen={(anchor, ids, count) => {
+          onClose();
+          onMassEdit(anchor, ids, count);
+        }}
+      />
     </ContextMenu>
   );
 }
 
-export function ProjectMenu({ projectId, x, y, onClose }: MenuProps & { projectId: string }) {
+export function ProjectMenu({ projectId, x, y, onClose, onMassEdit }: MenuProps & { projectId: string }) {
   const { t } = useT();
   const project = useStore((s) => s.projects.find((p) => p.id === projectId));
   const hasFolders = useStore((s) => s.folders.length > 0);
@@ -130,6 +165,13 @@ export function ProjectMenu({ projectId, x, y, onClose }: MenuProps & { projectI
       <MenuItem onSelect={run(() => void copyText(absoluteLink(projectHref(projectId))))}>{t("common.copyLink")}</MenuItem>
       <MenuSeparator />
       <MenuItem danger onSelect={run(() => void storeActions.deleteProject(projectId))}>{`🗑 ${t("common.delete")}`}</MenuItem>
+      <MassEditItem
+        projects={[project]}
+        onOpen={(anchor, ids, count) => {
+          onClose();
+          onMassEdit(anchor, ids, count);
+        }}
+      />
     </ContextMenu>
   );
 }

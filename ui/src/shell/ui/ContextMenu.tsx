@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState, type ReactNode } from "react";
+import { useLayoutEffect, useRef, useState, type MouseEvent, type ReactNode } from "react";
 import { createPortal } from "react-dom";
 import { useDismissOnOutside } from "./useDismissOnOutside";
 
@@ -43,7 +43,7 @@ export function ContextMenu({ x, y, onClose, children, minWidth = 160, testId }:
 }
 
 export interface MenuItemProps {
-  onSelect: () => void;
+  onSelect: (e: MouseEvent<HTMLButtonElement>) => void;
   children: ReactNode;
   danger?: boolean;
   icon?: ReactNode;
