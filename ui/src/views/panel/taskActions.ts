@@ -32,14 +32,13 @@ export function renameTask(projectId: string, task: MirrorTask, raw: string): vo
  */
 export function deleteTask(projectId: string, taskId: string): void {
   const editor = editorFor(projectId);
-  const removed = editor?.removeTaskHighlight ? editor.removeTaskHighlight(taskId) : editor?.deleteTaskSpan(taskId);
-  if (!removed) getStoreMirror().deleteTask(projectId, taskId).catch(logFailure("deleteTask"));
+  if (!editor?.removeTaskHighlight(taskId)) getStoreMirror().deleteTask(projectId, taskId).catch(logFailure("deleteTask"));
 }
 
 /** Cuts the task's text out of the open editor and appends it, with the record, to the target. */
 export function moveTaskToProject(projectId: string, taskId: string, targetId: string): void {
   const editor = editorFor(projectId);
-  const fragment = editor?.taskFragment?.(taskId) ?? [];
+  const fragment = editor?.taskFragment(taskId) ?? [];
   const mirror = getStoreMirror();
   // Out of the mirror first: the editor's reconciliation must not take the
   // vanished span for a deletion and delete the record on its way out.
@@ -68,7 +67,7 @@ export function reorderTasks(projectId: string, orderedIds: string[]): void {
 /** Stores the order in which the tasks' highlights stand in the document. */
 export async function putTasksInDocumentOrder(projectId: string, tasks: readonly MirrorTask[]): Promise<void> {
   const editor = editorFor(projectId);
-  const inDocument = editor?.taskIdsInDocumentOrder
+  const inDocument = editor
     ? editor.taskIdsInDocumentOrder()
     : await invoke<string[]>("documentTaskOrder", { projectId }).catch(() => [] as string[]);
   const ids = documentOrderIds(inDocument, tasks);
