@@ -1,3 +1,6 @@
+import { randomBytes } from "node:crypto";
+import { readFileSync, rmSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
 import { expect, startApp, test } from "./fixtures";
 
 const DEMO = ["Website Redesign", "Mobile App MVP", "API Integration", "Data Dashboard", "E-commerce Platform", "CI/CD Pipeline", "User Research Portal"];
@@ -48,8 +51,11 @@ test("a malformed route shows the dashboard, and a second navigation to the show
   await expect(page.getByTestId("view-trash")).toBeVisible();
   await page.evaluate(() => (window.location.hash = "#/daily/2026-3-1"));
   await expect(page.getByTestId("view-dashboard")).toBeVisible();
+  const dashboard = page.getByRole("button", { name: "Dashboard" });
+  await dashboard.click();
+  await expect(page).toHaveURL(/#\/dashboard$/);
   const before = await page.evaluate(() => history.length);
-  await page.getByRole("button", { name: "Dashboard" }).click();
+  await dashboard.click();
   expect(await page.evaluate(() => history.length)).toBe(before);
 });
 
@@ -128,5 +134,28 @@ test("the project's route survives a restart of the server", async ({ page, data
     await expect(page.getByTestId("project-row").filter({ hasText: "User Research Portal" })).toHaveAttribute("aria-current", "page");
   } finally {
     expect(await second.stop()).toBe(0);
+  }
+});
+
+test("a database that cannot be read shows the failure screen; Retry loads once it can", async ({ page, dataDir }) => {
+  const file = join(dataDir, "velmora.db");
+  const garbage = randomBytes(8192);
+  writeFileSync(file, garbage);
+  const app = await startApp(dataDir);
+  try {
+    await page.goto(app.url);
+    const failed = page.getByTestId("hydration-failed");
+    await expect(failed).toContainText("Couldn’t load your data");
+    await page.getByRole("button", { name: "Retry" }).click();
+    await expect(failed).toBeVisible();
+    // The unreadable file is left as it was.
+    expect(readFileSync(file).equals(garbage)).toBe(true);
+
+    rmSync(file);
+    await page.getByRole("button", { name: "Retry" }).click();
+    // A successful retry on an empty database seeds the demo projects.
+    await expect(page.getByTestId("project-row")).toHaveCount(7);
+  } finally {
+    expect(await app.stop()).toBe(0);
   }
 });
