@@ -9,8 +9,7 @@ import { BulletList, ListItem, ListKeymap, OrderedList, TaskItem, TaskList } fro
 import Paragraph from "@tiptap/extension-paragraph";
 import { Table, TableRow } from "@tiptap/extension-table";
 import Text from "@tiptap/extension-text";
-import { Dropcursor, Gapcursor, Placeholder, TrailingNode, UndoRedo } from "@tiptap/extensions";
-import { t } from "../../shell/i18n";
+import { Dropcursor, Gapcursor, TrailingNode, UndoRedo } from "@tiptap/extensions";
 import { Callout } from "../schema/callout";
 import { DetailsContentNode, DetailsNode, DetailsSummaryNode } from "../schema/details";
 import { Image } from "../schema/image";
@@ -26,6 +25,7 @@ import { calloutNodeView } from "./calloutView";
 import { ColorBreakOnEnter } from "./colorBreak";
 import { imageNodeView } from "./imageView";
 import { mentionNodeView } from "./mentionView";
+import { Placeholders } from "./placeholders";
 import { ProgramShortcuts, type ProgramShortcutsOptions } from "./programShortcuts";
 
 export interface EditorCallbacks {
@@ -39,17 +39,6 @@ export interface EditorCallbacks {
   nodeViews?: boolean;
   /** Extensions added by later features (slash menu, mention suggestions). */
   extra?: AnyExtension[];
-}
-
-/** The placeholder of the empty textblock holding the caret. */
-function placeholderFor({ editor, pos }: { editor: Editor; pos: number }): string {
-  const $pos = editor.state.doc.resolve(pos);
-  const parent = $pos.parent;
-  const first = $pos.index() === 0;
-  if (parent.type.name === "detailsSummary" || $pos.nodeAfter?.type.name === "detailsSummary") return first ? t("editor.placeholderToggle") : "";
-  if (parent.type.name === "taskItem") return first ? t("editor.placeholderTodo") : "";
-  if ($pos.depth === 0) return t("editor.placeholderDoc");
-  return "";
 }
 
 /** The editor's schema and behaviour: every node and mark of the document model plus the editing rules. */
@@ -96,7 +85,7 @@ export function buildEditorExtensions(callbacks: EditorCallbacks): AnyExtension[
     Dropcursor,
     Gapcursor,
     TrailingNode.configure({ node: "paragraph" }),
-    Placeholder.configure({ placeholder: placeholderFor, showOnlyCurrent: true, includeChildren: true }),
+    Placeholders,
     ColorBreakOnEnter,
     TaskInputMode.configure({ onCreateTask: callbacks.onCreateTask }),
     EnterInTask,
