@@ -1,5 +1,7 @@
 #include "cloud/http_session.h"
 
+#include <limits>
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -52,7 +54,9 @@ template <class Stream>
 void HttpSession<Stream>::ReadHeader() {
   parser_.emplace();
   parser_->header_limit(16 * 1024);
-  parser_->body_limit(kMaxRequestBytes);
+  // The real limit depends on the path, so it is set once the header is in;
+  // until then the parser must not judge Content-Length by a default.
+  parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
   beast::get_lowest_layer(stream_).expires_after(kIdleTimeout);
   http::async_read_header(stream_, buffer_, *parser_,
                           [self = this->shared_from_this()](beast::error_code ec, size_t) { self->OnHeader(ec); });
