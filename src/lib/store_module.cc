@@ -11,6 +11,7 @@
 #include "app/documents/image_store.h"
 #include "app/documents/search_service.h"
 #include "app/shell/language.h"
+#include "app/views/view_commands.h"
 
 namespace velmora::lib {
 
@@ -21,6 +22,10 @@ InstalledStore installStore(AppContext& app) {
   auto& module = app.own(std::move(created.value()));
   store::ProjectStore& projects = module.store();
   store::registerStoreCommands(app.registry(), projects);
+  views::registerViewCommands(app.registry(), {&projects, [&app] { return app.clock().nowMs(); }, [&projects] {
+                                                 const std::string& chosen = projects.state().settings.language;
+                                                 return chosen.empty() ? std::string(shell::getLanguage()) : chosen;
+                                               }});
 
   // Hydration starts before any page asks, and the first start (no live
   // project) gets the demo projects even when no page is open, so the
