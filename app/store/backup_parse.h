@@ -16,9 +16,10 @@ struct BackupLimits {
   // Documents nest about four JSON levels per list level; 512 leaves room
   // for any document the editor makes and keeps recursive walks shallow.
   int maxDepth = 512;
-  // About 2.5 times the values of the 10,000-project benchmark set; a value
-  // costs roughly 60 bytes once parsed, so this bounds memory near 1.5 GB.
-  size_t maxValues = 25'000'000;
+  // Three times the values of the 10,000-project benchmark set (4.7 million
+  // in 216 MB). The smallest values cost 16 to 70 bytes once parsed, so a
+  // hostile file of empty objects stays near 1 GB.
+  size_t maxValues = 15'000'000;
   size_t maxBytes = size_t{1} << 30;
 };
 

@@ -106,7 +106,7 @@ TEST(BackupRead, TwoHundredMegabytesOfSmallValuesAreRefusedByTheirCount) {
   text.reserve(200u << 20);
   while (text.size() < (200u << 20)) text += "0,";
   text += "0]}";
-  EXPECT_EQ(errorOf(text), "Invalid backup: the file holds more than 25000000 values.");
+  EXPECT_EQ(errorOf(text), "Invalid backup: the file holds more than 15000000 values.");
 }
 
 TEST(BackupRead, MissingOrMistypedMembersCountAsEmpty) {
