@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <optional>
+#include <semaphore>
 #include <pqxx/nontransaction>
 #include <pqxx/transaction>
 
@@ -18,6 +19,16 @@ namespace {
 constexpr int64_t kAccessLifetimeMs = 3600LL * 1000;
 constexpr int64_t kRefreshLifetimeMs = 30LL * 24 * 3600 * 1000;
 constexpr size_t kMaxPasswordBytes = 1024;
+
+// Each Argon2id hash takes 64 MiB for a moment; a burst of sign-ins waits
+// here instead of taking all the memory.
+std::counting_semaphore<> g_hashing_slots(4);
+
+class HashingSlot {
+ public:
+  HashingSlot() { g_hashing_slots.acquire(); }
+  ~HashingSlot() { g_hashing_slots.release(); }
+};
 
 struct UserRow {
   std::string id;
@@ -139,7 +150,10 @@ ApiResponse Accounts::SignUp(const std::string& body) {
   if (CodePoints(c.password) < 6)
     throw ApiError(422, "weak_password", "Password should be at least 6 characters");
   // Hashing is slow on purpose; no connection is held meanwhile.
-  std::string hash = HashPassword(c.password);
+  std::string hash = [&] {
+    HashingSlot slot;
+    return HashPassword(c.password);
+  }();
   std::string confirmation = config_.require_email_confirmation ? RandomToken() : std::string();
   int64_t now = NowMs();
   std::string now_text = std::to_string(now);
@@ -185,7 +199,10 @@ ApiResponse Accounts::SignInWithPassword(const std::string& body) {
       hash = r[0]["password_hash"].as<std::string>();
     }
   }
-  bool ok = VerifyPassword(user ? hash : dummy_hash_, c.password) && user.has_value();
+  bool ok = [&] {
+    HashingSlot slot;
+    return VerifyPassword(user ? hash : dummy_hash_, c.password) && user.has_value();
+  }();
 
   auto conn = pool_.Acquire();
   pqxx::work txn(*conn);
