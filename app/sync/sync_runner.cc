@@ -1,0 +1,273 @@
+#include "app/sync/sync_runner.h"
+
+#include <atomic>
+#include <chrono>
+#include <set>
+
+#include "app/sync/data_url.h"
+#include "app/sync/local_sync_rows.h"
+#include "app/sync/push_plan.h"
+#include "app/sync/row_mapping.h"
+
+namespace velmora::sync {
+
+namespace {
+
+Status switchedOff() { return Status::Error("sync was switched off"); }
+
+}  // namespace
+
+template <typename T>
+std::future<Result<T>> SyncRunner::submit(std::function<Result<T>(store::Database&)> fn) {
+  auto promise = std::make_shared<std::promise<Result<T>>>();
+  auto settled = std::make_shared<std::atomic<bool>>(false);
+  auto future = promise->get_future();
+  // The answer is given on the writer thread; the completion (through the
+  // core loop) only covers a database that could not be opened or a job
+  // that threw.
+  db_.run(
+      [fn = std::move(fn), promise, settled](store::Database& db) -> Status {
+        Result<T> r = fn(db);
+        if (!settled->exchange(true)) promise->set_value(std::move(r));
+        return Status::Ok();
+      },
+      [promise, settled](const Status& s) {
+        if (!settled->exchange(true)) {
+          promise->set_value(Result<T>(s.ok() ? Status::Error("the database job was abandoned") : s));
+        }
+      });
+  return future;
+}
+
+Status SyncRunner::onWriter(std::function<Status(store::Database&)> fn) {
+  auto r = onWriter<bool>([fn = std::move(fn)](store::Database& db) -> Result<bool> {
+    Status s = fn(db);
+    if (!s.ok()) return s;
+    return true;
+  });
+  return r.status();
+}
+
+Result<Json> SyncRunner::imageRow(const RunContext& ctx, const Json& local, const store::OutboxEntry& entry) {
+  const std::string hash = entry.entityId;
+  const int64_t createdAt = instantValue(local.value("createdAt", Json())).value_or(0);
+  const Json& data = local.value("data", Json());
+  if (data.is_string()) {
+    if (auto parsed = parseBase64DataUrl(data.get_ref<const std::string&>())) {
+      auto bytes = decodeBase64(parsed->payload);
+      if (!bytes) return Result<Json>::Error("image upload " + hash + ": the stored picture is not valid base64");
+      Status up = api_.uploadObject(ctx.userId + "/" + hash, *bytes, parsed->mimeType);
+      if (!up.ok()) return Result<Json>::Error("image upload " + hash + ": " + up.message());
+      return remoteImageRow(hash, nullptr, parsed->mimeType, static_cast<int64_t>(bytes->size()), createdAt,
+                            ctx.userId, entry.updatedAt);
+    }
+  }
+  Json size = local.value("size", Json());
+  return remoteImageRow(hash, data, nullptr, size.is_number() ? size : Json(nullptr), createdAt, ctx.userId,
+                        entry.updatedAt);
+}
+
+Status SyncRunner::pushUpserts(const RunContext& ctx, const std::string& table,
+                               const std::vector<store::OutboxEntry>& entries, size_t& sent) {
+  auto rows = onWriter<std::vector<PushRow>>(
+      [&](store::Database& db) { return readPushRows(db, table, entries, ctx.userId); });
+  if (!rows.ok()) return Status::Error("push upsert " + table + ": " + rows.message());
+
+  // Entries whose record is gone have nothing to send; they count as sent.
+  std::set<std::string> withRow;
+  for (const auto& r : rows.value()) withRow.insert(r.entry.entityId);
+  std::vector<store::OutboxEntry> gone;
+  for (const auto& e : entries) {
+    if (!withRow.count(e.entityId)) gone.push_back(e);
+  }
+
+  // Large pushes go in several requests, each acknowledged on its own, so
+  // an interrupted push resends only what was not acknowledged.
+  Json batch = Json::array();
+  std::vector<store::OutboxEntry> batchEntries;
+  size_t batchBytes = 0;
+  auto flush = [&]() -> Status {
+    if (batchEntries.empty()) return Status::Ok();
+    if (!ctx.stillCurrent()) return switchedOff();
+    Status s = api_.upsertRows(table, batch);
+    if (!s.ok()) return Status::Error("push upsert " + table + ": " + s.message());
+    s = onWriter([sentEntries = batchEntries](store::Database& db) { return deleteSentEntries(db, sentEntries); });
+    if (!s.ok()) return Status::Error("push upsert " + table + ": " + s.message());
+    sent += batchEntries.size();
+    batch = Json::array();
+    batchEntries.clear();
+    batchBytes = 0;
+    return Status::Ok();
+  };
+  for (auto& r : rows.value()) {
+    Json remote;
+    if (table == "images") {
+      auto built = imageRow(ctx, r.row, r.entry);
+      if (!built.ok()) return built.status();
+      remote = std::move(built.value());
+    } else {
+      remote = std::move(r.row);
+    }
+    const size_t bytes = remote.dump(-1, ' ', false, Json::error_handler_t::replace).size();
+    if (!batchEntries.empty() &&
+        (batchEntries.size() >= limits_.rowsPerRequest || batchBytes + bytes > limits_.bytesPerRequest)) {
+      Status s = flush();
+      if (!s.ok()) return s;
+    }
+    batch.push_back(std::move(remote));
+    batchEntries.push_back(r.entry);
+    batchBytes += bytes;
+  }
+  Status s = flush();
+  if (!s.ok()) return s;
+  if (!gone.empty()) {
+    s = onWriter([gone](store::Database& db) { return deleteSentEntries(db, gone); });
+    if (!s.ok()) return Status::Error("push upsert " + table + ": " + s.message());
+    sent += gone.size();
+  }
+  return Status::Ok();
+}
+
+Result<size_t> SyncRunner::push(const RunContext& ctx) {
+  if (!ctx.stillCurrent()) return switchedOff();
+  auto entries = onWriter<std::vector<store::OutboxEntry>>([](store::Database& db) { return store::listOutbox(db); });
+  if (!entries.ok()) return entries.status();
+  if (entries.value().empty()) return size_t{0};
+  const PushPlan plan = planPush(entries.value());
+  size_t sent = 0;
+  for (const auto& group : plan.upserts) {
+    Status s = pushUpserts(ctx, group.table, group.entries, sent);
+    if (!s.ok()) return s;
+  }
+  const int64_t now = loop_.clock().nowMs();
+  for (const auto& group : plan.deletes) {
+    if (!ctx.stillCurrent()) return switchedOff();
+    std::vector<std::string> ids;
+    for (const auto& e : group.entries) ids.push_back(e.entityId);
+    Status s = api_.markDeleted(group.table, ids, now);
+    if (!s.ok()) return Status::Error("push delete " + group.table + ": " + s.message());
+    s = onWriter([sentEntries = group.entries](store::Database& db) { return deleteSentEntries(db, sentEntries); });
+    if (!s.ok()) return Status::Error("push delete " + group.table + ": " + s.message());
+    sent += group.entries.size();
+  }
+  return sent;
+}
+
+Result<bool> SyncRunner::pull(const RunContext& ctx) {
+  bool changed = false;
+  Status failure = Status::Ok();
+  for (std::string_view tableName : kRemoteTables) {
+    const std::string table(tableName);
+    if (!ctx.stillCurrent()) {
+      failure = switchedOff();
+      break;
+    }
+    auto cursor = onWriter<int64_t>([table](store::Database& db) { return readCursor(db, table); });
+    if (!cursor.ok()) {
+      failure = Status::Error("pull " + table + ": " + cursor.message());
+      break;
+    }
+    auto rows = api_.selectRows(table, cursor.value());
+    if (!rows.ok()) {
+      failure = Status::Error("pull " + table + ": " + rows.message());
+      break;
+    }
+    if (rows.value().empty()) continue;
+
+    auto input = std::make_shared<MergeInput>();
+    input->table = table;
+    input->rows = std::move(rows.value());
+    input->stillCurrent = ctx.stillCurrent;
+    if (table == "images") {
+      auto pending = onWriter<std::set<std::string>>([](store::Database& db) { return pendingEntityIds(db, "images"); });
+      if (!pending.ok()) {
+        failure = Status::Error("pull images: " + pending.message());
+        break;
+      }
+      for (const Json& row : input->rows) {
+        if (!row.is_object() || !row.value("hash", Json()).is_string()) continue;
+        const std::string hash = row["hash"].get<std::string>();
+        if (!row.value("data", Json()).is_null() || !row.value("deleted_at", Json()).is_null()) continue;
+        if (pending.value().count(hash)) continue;
+        auto object = api_.downloadObject(ctx.userId + "/" + hash);
+        FetchedImage& fetched = input->images[hash];
+        if (!object.ok()) {
+          log_("[sync] image download " + hash + " failed: " + object.message());
+          fetched.kind = FetchedImage::Kind::kFailed;
+        } else if (!object.value()) {
+          fetched.kind = FetchedImage::Kind::kMissing;
+        } else {
+          std::string type = row.value("content_type", Json()).is_string() ? row["content_type"].get<std::string>()
+                                                                            : std::string("image/png");
+          fetched.kind = FetchedImage::Kind::kReady;
+          fetched.dataUrl = "data:" + type + ";base64," + encodeBase64(object.value()->bytes);
+        }
+      }
+    }
+
+    auto warn = [this](const std::string& line) { log_(line); };
+    std::future<Result<MergeOutcome>> merged;
+    if (table == "projects") {
+      // The held set is read and the merge queued in one core-loop turn, so
+      // a debounced write flushed later lands after the merge.
+      merged = loop_.call([&] {
+        for (const auto* list : {&store_.state().projects, &store_.state().trashedProjects}) {
+          for (const auto& p : *list) {
+            if (store_.hasPendingWrite(p.id)) input->heldProjects.insert(p.id);
+          }
+        }
+        return submit<MergeOutcome>([input, warn](store::Database& db) { return mergePulledRows(db, *input, warn); });
+      });
+    } else {
+      merged = submit<MergeOutcome>([input, warn](store::Database& db) { return mergePulledRows(db, *input, warn); });
+    }
+    auto outcome = merged.get();
+    if (!outcome.ok()) {
+      failure = Status::Error("pull " + table + ": " + outcome.message());
+      break;
+    }
+    if (outcome.value().applied > 0) changed = true;
+    for (const auto& hash : outcome.value().removedImages) {
+      api_.removeObject(ctx.userId + "/" + hash);  // a failure is ignored
+    }
+  }
+  // What was written must reach the store even when a later table failed.
+  if (changed) {
+    Status applied = applyRemote(ctx);
+    if (!applied.ok() && failure.ok()) failure = applied;
+  }
+  if (!failure.ok()) return failure;
+  return changed;
+}
+
+Status SyncRunner::applyRemote(const RunContext& ctx) {
+  auto promise = std::make_shared<std::promise<Status>>();
+  auto future = promise->get_future();
+  loop_.call([&] { store_.applyRemoteSync([promise](const Status& s) { promise->set_value(s); }); });
+  // The reload completes on the core loop; at shutdown it may never run.
+  while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    if (!ctx.stillCurrent()) return switchedOff();
+  }
+  return future.get();
+}
+
+Status SyncRunner::runSync(const RunContext& ctx) {
+  auto pushed = push(ctx);
+  if (!pushed.ok()) return pushed.status();
+  return pull(ctx).status();
+}
+
+Status SyncRunner::bootstrap(const RunContext& ctx) {
+  auto pulled = pull(ctx);
+  if (!pulled.ok()) return pulled.status();
+  if (!ctx.stillCurrent()) return switchedOff();
+  const int64_t now = loop_.clock().nowMs();
+  Status queued = onWriter([now](store::Database& db) { return queueEverything(db, now); });
+  if (!queued.ok()) return queued;
+  auto pushed = push(ctx);
+  if (!pushed.ok()) return pushed.status();
+  if (!ctx.stillCurrent()) return switchedOff();
+  return onWriter([](store::Database& db) { return markBootstrapped(db); });
+}
+
+}  // namespace velmora::sync

@@ -1,0 +1,1 @@
+export { startSyncTriggers, type Invoke, type TriggerEnvironment, type TriggerTarget } from "./syncTriggers";
