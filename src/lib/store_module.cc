@@ -39,7 +39,7 @@ InstalledStore installStore(AppContext& app) {
   return {module.database(), projects};
 }
 
-void installDocuments(AppContext& app, InstalledStore installed) {
+std::shared_ptr<documents::SearchService> installDocuments(AppContext& app, InstalledStore installed) {
   auto& storage = app.own(std::make_unique<documents::SqliteImageStorage>(installed.database));
   auto& images = app.own(std::make_unique<documents::ImageStore>(storage, app.clock()));
   store::ProjectStore& projects = installed.projects;
@@ -57,7 +57,7 @@ void installDocuments(AppContext& app, InstalledStore installed) {
   // The search index is rebuilt only when the store reports a change.
   auto revision = std::make_shared<uint64_t>(0);
   projects.subscribe([revision](const Json&) { ++*revision; });
-  documents::registerSearchCommands(
+  return documents::registerSearchCommands(
       app.registry(),
       [&projects, revision] {
         return documents::SearchRecords{projects.state().projects, projects.state().folders, *revision};

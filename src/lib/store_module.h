@@ -4,12 +4,17 @@
 // flushes pending writes and waits for the writer before the process exits.
 #pragma once
 
+#include <memory>
+
 #include "src/lib/app_context.h"
 
 namespace velmora::store {
 class ProjectStore;
 class StoreDatabase;
 }  // namespace velmora::store
+namespace velmora::documents {
+class SearchService;
+}  // namespace velmora::documents
 
 namespace velmora::lib {
 
@@ -21,8 +26,9 @@ struct InstalledStore {
 // REQUIRES: called before app.start().
 InstalledStore installStore(AppContext& app);
 
-// Pictures, Markdown conversion and search over the installed store.
+// Pictures, Markdown conversion and search over the installed store. Returns
+// the search service, for other readers of the same index.
 // REQUIRES: called before app.start().
-void installDocuments(AppContext& app, InstalledStore store);
+std::shared_ptr<documents::SearchService> installDocuments(AppContext& app, InstalledStore store);
 
 }  // namespace velmora::lib

@@ -1,0 +1,31 @@
+#include "app/ai/tool_outcome.h"
+
+namespace velmora::ai {
+
+ToolOutcome ToolOutcome::success(Json result) {
+  ToolOutcome o;
+  o.ok = true;
+  o.result = std::move(result);
+  return o;
+}
+
+ToolOutcome ToolOutcome::failure(std::string error) {
+  ToolOutcome o;
+  o.error = std::move(error);
+  return o;
+}
+
+Json ToolOutcome::toJson() const {
+  Json out = Json::object();
+  out["ok"] = ok;
+  if (ok) {
+    out["result"] = result;
+  } else {
+    out["error"] = error;
+  }
+  return out;
+}
+
+std::string ToolOutcome::text() const { return toJson().dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+}  // namespace velmora::ai
