@@ -24,7 +24,7 @@ function toggled<V>(list: readonly V[], value: V): V[] {
 export function FilterPopover({ anchor, button, filters, onClose }: FilterPopoverProps) {
   const { t } = useT();
   // Right-aligned to the button.
-  const aligned = { ...anchor, left: anchor.right - WIDTH };
+  const aligned = { top: anchor.top, bottom: anchor.bottom, right: anchor.right, left: anchor.right - WIDTH };
   const rows = <V extends string>(options: ColorOption<V>[], selected: readonly V[], change: (v: V) => void) =>
     options.map((o) => {
       const on = selected.includes(o.value);
