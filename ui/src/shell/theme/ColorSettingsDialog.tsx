@@ -38,7 +38,16 @@ export function ColorSettingsDialog() {
   });
 
   return (
-    <Modal title={t(projectId ? "colors.projectTitle" : "colors.title")} onClose={closeColorSettings} testId="color-settings">
+    <Modal
+      title={t(projectId ? "colors.projectTitle" : "colors.title")}
+      onClose={closeColorSettings}
+      testId="color-settings"
+      footer={
+        <button type="button" className="btn" onClick={closeColorSettings}>
+          {t("common.close")}
+        </button>
+      }
+    >
       {projectId && <p className="modal-note">{t("colors.overridesGlobal")}</p>}
       <h3 className="modal-section">{t("colors.statuses")}</h3>
       {statusRows}
