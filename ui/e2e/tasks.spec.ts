@@ -112,6 +112,31 @@ test("status, priority and due date change from the panel, and the highlight and
   await expect(page.getByTestId("task-card")).toHaveCount(3);
 });
 
+test("a highlight and its card find each other", async ({ page, app }) => {
+  const { launch } = await seed(app);
+  await open(page, app, launch);
+  await mark(page, "t-press").click();
+  await expect(card(page, "Send the press kit")).toHaveClass(/active/);
+
+  await card(page, "Write the launch brief").getByTestId("task-text").click();
+  await expect(card(page, "Write the launch brief")).toHaveClass(/active/);
+  await expect(card(page, "Send the press kit")).not.toHaveClass(/active/);
+  // The editor takes the caret to the task.
+  await expect(page.locator(".ProseMirror")).toBeFocused();
+});
+
+test("on a narrow window the panel is a drawer opened by its floating button", async ({ page, app }) => {
+  const { launch } = await seed(app);
+  await page.setViewportSize({ width: 600, height: 800 });
+  await page.goto(`${app.url}#/project/${launch}`);
+  await expect(page.getByTestId("task-panel")).toHaveCount(0);
+  await page.getByTestId("panel-fab").click();
+  await expect(page.getByTestId("panel-fab")).toHaveCount(0);
+  await expect(page.getByTestId("task-card")).toHaveCount(3);
+  await page.getByTestId("task-panel").getByRole("button", { name: "Close" }).click();
+  await expect(page.getByTestId("panel-fab")).toHaveText("Tasks (0/3)");
+});
+
 test("a rename in the panel changes the document", async ({ page, app }) => {
   const { launch } = await seed(app);
   await open(page, app, launch);
