@@ -17,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/ai/tool_catalog.h"
 #include "mcp-server/bridge_client.h"
 #include "mcp-server/mcp_session.h"
 
@@ -99,6 +100,10 @@ int main() {
   std::ios::sync_with_stdio(false);
 
   velmora::mcp_adapter::BridgeConfig config = velmora::mcp_adapter::BridgeConfig::fromEnvironment();
+  // When the app is not running (or the token is wrong) the assistant still
+  // sees the tools; each call then says why it cannot run.
+  config.fallbackTools = Json::array();
+  for (const Json& entry : velmora::ai::catalogJson()) config.fallbackTools.push_back(velmora::mcp_adapter::toMcpTool(entry));
   if (config.problem) std::fprintf(stderr, "velmora-mcp: %s\n", config.problem->c_str());
   velmora::mcp_adapter::BridgeClient bridge(config);
   McpSession session(bridge);

@@ -168,8 +168,12 @@ TEST_F(AdapterTest, FailuresBecomeClearErrorTextsInsteadOfHangs) {
     Json answer = adapter.request(1, "tools/call", callParams("list_projects"), 5000);
     EXPECT_EQ(answer["result"]["isError"], true);
     EXPECT_NE(text(answer["result"]).find(c.expected), std::string::npos) << text(answer["result"]);
+    // The built-in catalogue is listed all the same, so the assistant knows
+    // the tools and learns the reason from its first call.
     Json listing = adapter.request(2, "tools/list", Json::object(), 5000);
-    EXPECT_NE(listing["error"]["message"].get<std::string>().find(c.expected), std::string::npos);
+    ASSERT_TRUE(listing["result"]["tools"].is_array()) << listing.dump();
+    EXPECT_EQ(listing["result"]["tools"].size(), 13u);
+    EXPECT_EQ(listing["result"]["tools"][0]["name"], "list_projects");
   }
   EXPECT_FALSE(sink_.next(100).has_value());
 }

@@ -230,6 +230,8 @@ test("a wrong token or a stopped app gives a clear tool error instead of a hang"
 
   const wrong = await connect(port, "wrong");
   try {
+    // The tools are listed all the same; the calls say what is wrong.
+    expect((await wrong.listTools()).tools).toHaveLength(13);
     const r = await callTool(wrong, "list_projects", {});
     expect(r.isError).toBe(true);
     expect(r.text).toContain("VELMORA_MCP_TOKEN");
