@@ -159,3 +159,23 @@ test("a database that cannot be read shows the failure screen; Retry loads once 
     expect(await app.stop()).toBe(0);
   }
 });
+
+test("with every project deleted, a reloaded page shows the empty state rather than the demo again", async ({ page, app }) => {
+  await page.goto(app.url);
+  await expect(page.getByTestId("project-row")).toHaveCount(7);
+  await page.evaluate(async (token) => {
+    const call = (name: string, args: Record<string, unknown>) =>
+      fetch("/api/invoke", {
+        method: "POST",
+        headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
+        body: JSON.stringify({ name, args }),
+      });
+    for (const id of ["proj-ws", "proj-ma", "proj-api", "proj-dd", "proj-ec", "proj-ci", "proj-ur"]) await call("deleteProject", { id });
+    await call("setActiveView", { view: "project" });
+  }, app.token);
+  await page.goto(app.url);
+  await expect(page.getByTestId("empty-state")).toContainText("No projects yet");
+  await expect(page.getByTestId("trash-count")).toHaveText("7");
+  await page.getByRole("button", { name: "Create your first project" }).click();
+  await expect(page.getByTestId("new-project-dialog")).toBeVisible();
+});

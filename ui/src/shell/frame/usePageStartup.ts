@@ -4,11 +4,11 @@ import { getStoreMirror } from "../../store";
 import { storeActions } from "../actions";
 
 /**
- * The page's part of start-up. The core has already started hydrating; the
- * page takes its snapshot (getStoreMirror), tells the core it is ready, asks
- * for persistent storage, seeds the demo projects after a hydration that
- * found none (a retried one included), and flushes pending writes whenever
- * the page is hidden or closed.
+ * The page's part of start-up. The core has already started hydrating (and
+ * seeds the demo projects after its own first load); the page takes its
+ * snapshot (getStoreMirror), tells the core it is ready, asks for persistent
+ * storage, seeds after a retried hydration that found no project, and
+ * flushes pending writes whenever the page is hidden or closed.
  */
 export function usePageStartup(): void {
   useEffect(() => {
@@ -17,14 +17,15 @@ export function usePageStartup(): void {
     bridge.invoke("pageReady", { transport: bridge.kind }).catch((e: unknown) => console.error("[store] pageReady failed", e));
     navigator.storage?.persist?.().catch(() => {});
 
-    let wasHydrated = mirror.state.hydrated;
-    const seedIfEmpty = () => {
-      if (mirror.state.hydrated && mirror.state.projects.length === 0) void storeActions.initSeedData();
-    };
-    seedIfEmpty();
+    // Only a load this page saw fail and then succeed is the page's to seed:
+    // a page opened later must not bring the demo back after the user emptied the list.
+    let sawFailure = mirror.state.hydrationError;
     const stop = mirror.subscribe((state) => {
-      if (state.hydrated && !wasHydrated) seedIfEmpty();
-      wasHydrated = state.hydrated;
+      if (state.hydrationError) sawFailure = true;
+      else if (sawFailure && state.hydrated) {
+        sawFailure = false;
+        if (state.projects.length === 0) void storeActions.initSeedData();
+      }
     });
 
     const flush = () => void storeActions.flushPendingWrites();
