@@ -11,6 +11,7 @@
 
 #include "src/lib/platform_commands.h"
 #include "src/lib/store_module.h"
+#include "src/lib/sync_module.h"
 #include "src/mcp_bridge/mcp_commands.h"
 
 namespace velmora::lib {
@@ -19,6 +20,7 @@ void registerModuleCommands(AppContext& app) {
   registerPlatformCommands(app, makeLinuxPlatformServices());
   InstalledStore store = installStore(app);
   std::shared_ptr<documents::SearchService> search = installDocuments(app, store);
+  installSync(app, store);
 
   // Tool calls run on the core loop, where the executor answers them through
   // mcp_respond; the controller starts and stops the bridge from the settings.

@@ -10,6 +10,11 @@ import "./shell/search/search.css";
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./app/App";
+import { invoke } from "./bridge";
+import { startSyncTriggers } from "./sync";
+
+// Focus, connectivity and visibility drive the core's sync triggers.
+startSyncTriggers(invoke);
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
