@@ -2,6 +2,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <stdexcept>
@@ -22,18 +23,29 @@ constexpr int kIoThreads = 2;
 
 struct HttpServer::Impl {
   Impl(const Config& c, Router& r, RealtimeHub& h)
-      : config(c), workers(c.database_connections), context{r, h, workers}, acceptor(ioc), signals(ioc) {}
+      : config(c),
+        workers(c.database_connections),
+        context{r, h, workers},
+        acceptor(ioc),
+        accept_pause(ioc),
+        signals(ioc) {}
 
   void Accept() {
     acceptor.async_accept(net::make_strand(ioc), [this](boost::system::error_code ec, tcp::socket socket) {
       if (ec == net::error::operation_aborted) return;
-      if (!ec) {
-        socket.set_option(tcp::no_delay(true), ec);
-        if (tls)
-          std::make_shared<HttpSession<TlsStream>>(context, std::move(socket), *tls)->Start();
-        else
-          std::make_shared<HttpSession<PlainStream>>(context, std::move(socket))->Start();
+      if (ec) {
+        // Out of descriptors or memory: retrying at once would spin, so wait
+        // a moment for connections to end.
+        Log("accept failed: " + ec.message());
+        accept_pause.expires_after(std::chrono::milliseconds(100));
+        accept_pause.async_wait([this](boost::system::error_code) { Accept(); });
+        return;
       }
+      socket.set_option(tcp::no_delay(true), ec);
+      if (tls)
+        std::make_shared<HttpSession<TlsStream>>(context, std::move(socket), *tls)->Start();
+      else
+        std::make_shared<HttpSession<PlainStream>>(context, std::move(socket))->Start();
       Accept();
     });
   }
@@ -43,6 +55,7 @@ struct HttpServer::Impl {
   net::thread_pool workers;
   SessionContext context;
   tcp::acceptor acceptor;
+  net::steady_timer accept_pause;
   net::signal_set signals;
   std::unique_ptr<net::ssl::context> tls;
 };
