@@ -26,6 +26,11 @@ Json ToolOutcome::toJson() const {
   return out;
 }
 
-std::string ToolOutcome::text() const { return toJson().dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string ToolOutcome::text() const {
+  // Written piecewise: toJson() would copy a result of thousands of summaries first.
+  const auto dump = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  if (!ok) return R"({"ok":false,"error":)" + dump(Json(error)) + "}";
+  return R"({"ok":true,"result":)" + dump(result) + "}";
+}
 
 }  // namespace velmora::ai
