@@ -15,7 +15,6 @@ export {
   statusColorIn,
   statusColorProperties,
   statusStyle,
-  withAlpha,
 } from "./taskColors";
 export type { ColorStyle } from "./taskColors";
 export { priorityOptions, statusOptions } from "./options";

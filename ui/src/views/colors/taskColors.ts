@@ -3,6 +3,7 @@
 // styles go through custom properties so a colour set on the root (the user's)
 // or on an element (a project's) wins over the built-in fallback.
 
+import { hexWithAlpha } from "../../shell/theme/hexWithAlpha";
 import { getStoreMirror } from "../../store";
 import type { MirrorState, TaskPriority, TaskStatus } from "../../store";
 
@@ -27,15 +28,6 @@ export const OVERDUE_COLOR_STYLE = `var(--color-overdue, ${DEFAULT_OVERDUE_COLOR
 export interface ColorStyle {
   color: string;
   background: string;
-}
-
-const HEX6 = /^#[0-9a-fA-F]{6}$/;
-
-/** Appends a two-digit alpha to #rrggbb; any other colour text comes back unchanged. */
-export function withAlpha(color: string, alpha: number): string {
-  if (!HEX6.test(color)) return color;
-  const a = Math.round(Math.min(1, Math.max(0, alpha)) * 255);
-  return color + a.toString(16).padStart(2, "0");
 }
 
 const cssName = (status: TaskStatus) => status.replace(/_/g, "-");
@@ -99,7 +91,7 @@ export function statusColorProperties(colors: unknown): Record<string, string> {
     const color = map[status];
     if (!color) continue;
     properties[`--status-${cssName(status)}`] = color;
-    properties[`--status-${cssName(status)}-bg`] = withAlpha(color, 0.13);
+    properties[`--status-${cssName(status)}-bg`] = hexWithAlpha(color, 0.13);
   }
   return properties;
 }
