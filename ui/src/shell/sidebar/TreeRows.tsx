@@ -1,6 +1,6 @@
 import { useDraggable } from "@dnd-kit/core";
 import { ChevronDown, ChevronRight, Folder, FolderOpen, GripVertical, LayoutDashboard } from "lucide-react";
-import type { CSSProperties, MouseEvent } from "react";
+import type { CSSProperties, KeyboardEvent, MouseEvent } from "react";
 import type { MirrorFolder, MirrorProject } from "../../store";
 import { useT } from "../i18n";
 import { ProgressRing } from "./ProgressRing";
@@ -11,6 +11,13 @@ export interface RowDropState {
   zone: DropZone | null;
   dragging: boolean;
 }
+
+/** Enter or Space acts like a click on a focused row. */
+const activateOnKey = (act: () => void) => (e: KeyboardEvent) => {
+  if (e.key !== "Enter" && e.key !== " ") return;
+  e.preventDefault();
+  act();
+};
 
 const dropClass = ({ zone, dragging }: RowDropState) =>
   `${zone ? ` drop-${zone}` : ""}${dragging ? " dragging" : ""}`;
@@ -40,6 +47,7 @@ export function FolderRow({ folder, directProjects, done, total, drop, onToggle,
       data-kind="folder"
       data-testid="folder-row"
       onClick={onToggle}
+      onKeyDown={activateOnKey(onToggle)}
       onContextMenu={onMenu}
     >
       <span className="tree-chevron">{folder.isOpen ? <ChevronDown size={14} /> : <ChevronRight size={14} />}</span>
@@ -88,6 +96,7 @@ export function ProjectRow({ project, active, drop, onOpen, onMenu }: ProjectRow
       data-kind="project"
       data-testid="project-row"
       onClick={onOpen}
+      onKeyDown={activateOnKey(onOpen)}
       onContextMenu={onMenu}
     >
       <span className="tree-marker" style={{ color: marker, opacity: textColor || active ? 1 : canvas ? 0.6 : 0.45 }}>
