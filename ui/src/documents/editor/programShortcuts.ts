@@ -25,7 +25,8 @@ const NEXT_STATUS: Record<TaskStatus, TaskStatus> = { not_started: "in_progress"
 /** The program's own keys inside the editor (the framework's stay as they are). */
 export const ProgramShortcuts = Extension.create<ProgramShortcutsOptions>({
   name: "programShortcuts",
-  priority: 1001,
+  // Above the marks (1001–1009): with a task at the selection the status key wins over strikethrough.
+  priority: 2000,
 
   addOptions() {
     return {

@@ -8,7 +8,7 @@ import { taskMarkOf } from "./taskSpans";
  */
 export const EnterInTask = Extension.create({
   name: "taskHighlightEnter",
-  priority: 1000,
+  priority: 2000,
 
   addKeyboardShortcuts() {
     return {
