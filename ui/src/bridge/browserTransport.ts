@@ -20,16 +20,34 @@ export function takeToken(location: Location, storage: Storage, history: History
   return storage.getItem(TOKEN_KEY) ?? "";
 }
 
+// True while the page is hidden or closing (hiding comes first when a tab
+// closes). Set before any other listener runs (this module loads first), and
+// cleared when the page is shown again or stays after a cancelled unload.
+let closing = false;
+if (typeof window !== "undefined") {
+  const markClosing = () => {
+    closing = true;
+    setTimeout(() => (closing = document.visibilityState === "hidden"), 2000);
+  };
+  window.addEventListener("beforeunload", markClosing, true);
+  window.addEventListener("pagehide", markClosing, true);
+  document.addEventListener("visibilitychange", () => (closing = document.visibilityState === "hidden"), true);
+}
+
 export function createBrowserTransport(token: string): Transport {
   return {
     kind: "browser",
     async invoke(name, args) {
       let response: Response;
       try {
+        const body = JSON.stringify({ name, args });
         response = await fetch("/api/invoke", {
           method: "POST",
           headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
-          body: JSON.stringify({ name, args }),
+          body,
+          // A call made while the page closes (the last edit's save) still reaches
+          // the core; browsers allow this only for small bodies.
+          keepalive: closing && body.length < 60_000,
         });
       } catch (e) {
         return { ok: false, error: `the app is not reachable: ${String(e)}` };
