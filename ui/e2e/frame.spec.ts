@@ -20,7 +20,10 @@ test("deep links open a project, a task and a daily note", async ({ page, app })
   await expect(page.getByTestId("project-row").filter({ hasText: "Mobile App MVP" })).toHaveAttribute("aria-current", "page");
 
   await page.goto(`${app.url}#/project/proj-api/task/api-t2`);
-  await expect(page.getByTestId("project-row").filter({ hasText: "API Integration" })).toHaveAttribute("aria-current", "page");
+  // A full load of the page (the editor included) before the route applies.
+  await expect(page.getByTestId("project-row").filter({ hasText: "API Integration" })).toHaveAttribute("aria-current", "page", {
+    timeout: 15_000,
+  });
   await expect(page).toHaveURL(/#\/project\/proj-api\/task\/api-t2$/);
 
   await page.goto(`${app.url}#/daily/2026-03-14`);

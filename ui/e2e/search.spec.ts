@@ -25,6 +25,7 @@ test("the search palette: Ctrl+K, recent projects, groups, keys and opening hits
   // Up from the first row wraps to the last; Escape closes.
   await page.keyboard.press("Control+k");
   await palette.getByRole("combobox").fill("dashboard");
+  await expect(palette.getByRole("group", { name: "Projects" })).toBeVisible();
   await expect(rows.first()).toHaveAttribute("aria-selected", "true");
   const count = await rows.count();
   await page.keyboard.press("ArrowUp");
