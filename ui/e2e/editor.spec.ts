@@ -81,11 +81,7 @@ test("a selection pinned as a task, its status changed by key, is there after a 
   }
 });
 
-// The page sends its pending edit on pagehide (keepalive), and a manual run
-// shows it arriving; when the test driver tears the page down, headless
-// Chromium sometimes drops that last request, so this stays off until the
-// driver's close can be made to wait for it.
-test.fixme("a sentence typed just before the page is closed is there after a restart", async ({ browser, dataDir }) => {
+test("a sentence typed just before the page is closed is there after a restart", async ({ browser, dataDir }) => {
   const first = await startApp(dataDir);
   let id = "";
   try {
