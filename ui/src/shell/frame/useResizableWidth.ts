@@ -9,9 +9,16 @@ export interface ResizableWidth {
 /**
  * A width changed by dragging a handle, clamped to [min, max]. `direction`
  * is 1 when dragging right widens (a handle on the right edge), -1 when
- * dragging left does. Widths are not stored: each start begins at `initial`.
+ * dragging left does. Widths are not stored here: `onResize` lets a caller
+ * keep the last one and pass it back as `initial`.
  */
-export function useResizableWidth(initial: number, min: number, max: number, direction: 1 | -1 = 1): ResizableWidth {
+export function useResizableWidth(
+  initial: number,
+  min: number,
+  max: number,
+  direction: 1 | -1 = 1,
+  onResize?: (width: number) => void,
+): ResizableWidth {
   const [width, setWidth] = useState(initial);
   const [dragging, setDragging] = useState(false);
   const startRef = useRef({ x: 0, width: initial });
@@ -23,7 +30,9 @@ export function useResizableWidth(initial: number, min: number, max: number, dir
       setDragging(true);
       const move = (ev: globalThis.PointerEvent) => {
         const next = startRef.current.width + direction * (ev.clientX - startRef.current.x);
-        setWidth(Math.max(min, Math.min(max, next)));
+        const clamped = Math.max(min, Math.min(max, next));
+        onResize?.(clamped);
+        setWidth(clamped);
       };
       const up = () => {
         setDragging(false);
@@ -33,7 +42,7 @@ export function useResizableWidth(initial: number, min: number, max: number, dir
       window.addEventListener("pointermove", move);
       window.addEventListener("pointerup", up);
     },
-    [width, min, max, direction],
+    [width, min, max, direction, onResize],
   );
   return { width, onPointerDown, dragging };
 }

@@ -11,7 +11,7 @@ import { PanelHeader } from "./PanelHeader";
 import { usePanelFilters } from "./panelFilters";
 import { shownTasks } from "./shownTasks";
 import { TaskList } from "./TaskList";
-import { useNarrow } from "./useNarrow";
+import { useNarrowWindow as useNarrow } from "../../shell/frame/useNarrowWindow";
 import { usePanelWidth } from "./usePanelWidth";
 import { useSectionMap } from "./useSectionMap";
 
@@ -32,7 +32,7 @@ export function TaskPanel({ projectId }: TaskPanelProps) {
   const [activeTaskId, setActiveTaskId] = useState<string | null>(null);
   const filters = usePanelFilters(narrow || !collapsed);
   const sections = useSectionMap(projectId, showContext);
-  const { width, resizing, onPointerDown } = usePanelWidth();
+  const { width, dragging: resizing, onPointerDown } = usePanelWidth();
   const narrowRef = useRef(narrow);
   narrowRef.current = narrow;
 
