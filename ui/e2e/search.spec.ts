@@ -27,7 +27,16 @@ test("the search palette: Ctrl+K, recent projects, groups, keys and opening hits
   await palette.getByRole("combobox").fill("dashboard");
   await expect(palette.getByRole("group", { name: "Projects" })).toBeVisible();
   await expect(rows.first()).toHaveAttribute("aria-selected", "true");
-  const count = await rows.count();
+  // Results arrive in more than one answer; count them once they stop changing.
+  let count = -1;
+  await expect
+    .poll(async () => {
+      const now = await rows.count();
+      const settled = now === count;
+      count = now;
+      return settled;
+    }, { intervals: [250, 250, 500] })
+    .toBe(true);
   await page.keyboard.press("ArrowUp");
   await expect(rows.nth(count - 1)).toHaveAttribute("aria-selected", "true");
   await page.keyboard.press("Escape");

@@ -11,6 +11,13 @@ function highlightElements(editor: Editor, taskId: string): HTMLElement[] {
   return Array.from(editor.view.dom.querySelectorAll<HTMLElement>(`mark.task-highlight[data-task-id="${CSS.escape(taskId)}"]`));
 }
 
+// A route applied late (50 ms after the editor is ready) must not pull focus
+// out of a dialog the user opened meanwhile, such as the search palette.
+function focusUnlessDialogOpen(editor: Editor): void {
+  if (document.querySelector('[aria-modal="true"]')) return;
+  editor.view.focus();
+}
+
 function markFor(elements: HTMLElement[], className: string, ms: number): void {
   for (const el of elements) {
     el.classList.remove(className);
@@ -29,7 +36,7 @@ export function revealTaskFromRoute(editor: Editor, taskId: string): boolean {
   });
   if (end === null) return false;
   editor.view.dispatch(editor.state.tr.setSelection(TextSelection.create(editor.state.doc, end)));
-  editor.view.focus();
+  focusUnlessDialogOpen(editor);
   scrollCaretIntoView(editor.view);
   markFor(highlightElements(editor, taskId), "task-flash", FLASH_MS);
   return true;
@@ -39,7 +46,7 @@ export function revealTaskFromRoute(editor: Editor, taskId: string): boolean {
 export function revealDocumentEnd(editor: Editor): void {
   const end = TextSelection.atEnd(editor.state.doc);
   editor.view.dispatch(editor.state.tr.setSelection(end));
-  editor.view.focus();
+  focusUnlessDialogOpen(editor);
   scrollCaretIntoView(editor.view);
 }
 
