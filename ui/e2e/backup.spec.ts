@@ -49,7 +49,9 @@ test("a backup exported from one data folder replaces another's, and its open pa
   expect(await page.evaluate(() => (window as unknown as { beforeImport?: boolean }).beforeImport)).toBe(true);
 
   await must(app.origin, app.token, "importBackup", { text });
-  await expect.poll(() => page.evaluate(() => (window as unknown as { beforeImport?: boolean }).beforeImport)).toBeUndefined();
+  // Asked while the page reloads, the question has no page to run in: ask again.
+  const marked = () => page.evaluate(() => (window as unknown as { beforeImport?: boolean }).beforeImport ?? false).catch(() => "reloading");
+  await expect.poll(marked).toBe(false);
   await expect(page.getByText("Exported notes").first()).toBeVisible();
   await expect(page.getByText("Only here")).toHaveCount(0);
   await page.screenshot({ path: "test-results/backup-after-import.png" });

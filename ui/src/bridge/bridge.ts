@@ -12,6 +12,10 @@ type Listener = (payload: unknown) => void;
 export class Bridge {
   private readonly listeners = new Map<string, Set<Listener>>();
   private disconnect: (() => void) | null = null;
+  private streamOpen = false;
+  private lostEvents = false;
+  private readonly openWaiters = new Set<() => void>();
+  private readonly reopenListeners = new Set<() => void>();
 
   constructor(private readonly transport: Transport) {}
 
@@ -38,6 +42,32 @@ export class Bridge {
     };
   }
 
+  /**
+   * Resolves once the event stream is open, so state read from the core
+   * afterwards misses no later change. Also resolves when the stream fails or
+   * after `timeoutMs`, so the caller's own request reports why the core is
+   * out of reach instead of waiting for ever.
+   */
+  whenEventsOpen(timeoutMs = 5000): Promise<void> {
+    this.ensureConnected();
+    if (this.streamOpen) return Promise.resolve();
+    return new Promise((resolve) => {
+      const done = () => {
+        clearTimeout(timer);
+        this.openWaiters.delete(done);
+        resolve();
+      };
+      const timer = setTimeout(done, timeoutMs);
+      this.openWaiters.add(done);
+    });
+  }
+
+  /** Called whenever the stream opens again after a failure: events in between may be lost. */
+  onEventsReopened(listener: () => void): () => void {
+    this.reopenListeners.add(listener);
+    return () => this.reopenListeners.delete(listener);
+  }
+
   /** Delivers one event to its listeners; exposed for the transports and tests. */
   dispatch(name: string, payload: unknown): void {
     for (const listener of [...(this.listeners.get(name) ?? [])]) {
@@ -52,10 +82,30 @@ export class Bridge {
   close(): void {
     this.disconnect?.();
     this.disconnect = null;
+    this.streamOpen = false;
   }
 
   private ensureConnected(): void {
-    if (!this.disconnect) this.disconnect = this.transport.connect((name, payload) => this.dispatch(name, payload));
+    if (!this.disconnect)
+      this.disconnect = this.transport.connect(
+        (name, payload) => this.dispatch(name, payload),
+        (open) => this.streamStatus(open),
+      );
+  }
+
+  private streamStatus(open: boolean): void {
+    const reopened = open && this.lostEvents;
+    this.streamOpen = open;
+    this.lostEvents = !open;
+    for (const done of [...this.openWaiters]) done();
+    if (!reopened) return;
+    for (const listener of [...this.reopenListeners]) {
+      try {
+        listener();
+      } catch (e) {
+        console.error("[bridge] reconnect listener failed", e);
+      }
+    }
   }
 }
 

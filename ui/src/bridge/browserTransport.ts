@@ -60,8 +60,11 @@ export function createBrowserTransport(token: string): Transport {
         return { ok: false, error: `unexpected answer (${response.status})` };
       }
     },
-    connect(deliver) {
+    connect(deliver, status) {
       const source = new EventSource(`/api/events?token=${encodeURIComponent(token)}`);
+      // The server subscribes the stream before it answers, so "open" means no later event is missed.
+      source.onopen = () => status(true);
+      source.onerror = () => status(false);
       source.onmessage = (message: MessageEvent<string>) => {
         try {
           const event = JSON.parse(message.data) as { name: string; payload: unknown };

@@ -32,8 +32,10 @@ export function createDesktopTransport(): Transport {
       // The shell replies with the JSON text of the reply, parsed here so both transports agree.
       return (typeof reply === "string" ? JSON.parse(reply) : reply) as InvokeReply;
     },
-    connect(deliver) {
+    connect(deliver, status) {
       window.__velmoraDispatch = deliver;
+      // The shell calls the page directly: nothing to wait for, nothing lost.
+      status(true);
       return () => {
         if (window.__velmoraDispatch === deliver) delete window.__velmoraDispatch;
       };

@@ -5,8 +5,12 @@ export type InvokeReply = { ok: true; result: unknown } | { ok: false; error: st
 export interface Transport {
   readonly kind: "desktop" | "browser";
   invoke(name: string, args: Record<string, unknown>): Promise<InvokeReply>;
-  /** Starts delivering every core event to `deliver`; returns a function that stops it. */
-  connect(deliver: (name: string, payload: unknown) => void): () => void;
+  /**
+   * Starts delivering every core event to `deliver`; returns a function that
+   * stops it. `status` is told each time the stream opens (every event from
+   * then on arrives) and each time it fails (events may be lost until it opens again).
+   */
+  connect(deliver: (name: string, payload: unknown) => void, status: (open: boolean) => void): () => void;
 }
 
 /** Rejection of a command: the core's error text. */

@@ -83,23 +83,39 @@ describe("applyDelta", () => {
   });
 });
 
-/** A transport that answers from a table and lets the test push events. */
-function memoryTransport(answers: Record<string, unknown>) {
+type Answer = unknown | (() => InvokeReply | Promise<InvokeReply>);
+
+/**
+ * A transport that answers from a table (a function answers each call
+ * itself) and lets the test push events and open or break the event stream.
+ */
+function memoryTransport(answers: Record<string, Answer>, { opensAtOnce = true } = {}) {
   let deliver: ((name: string, payload: unknown) => void) | null = null;
+  let status: ((open: boolean) => void) | null = null;
   const calls: Array<{ name: string; args: Record<string, unknown> }> = [];
   const transport: Transport = {
     kind: "browser",
     async invoke(name, args): Promise<InvokeReply> {
       calls.push({ name, args });
-      return { ok: true, result: answers[name] ?? null };
+      const answer = answers[name];
+      return typeof answer === "function" ? (answer as () => InvokeReply)() : { ok: true, result: answer ?? null };
     },
-    connect(d) {
+    connect(d, s) {
       deliver = d;
+      status = s;
+      if (opensAtOnce) s(true);
       return () => (deliver = null);
     },
   };
-  return { transport, calls, emit: (name: string, payload: unknown) => deliver?.(name, payload) };
+  return {
+    transport,
+    calls,
+    emit: (name: string, payload: unknown) => deliver?.(name, payload),
+    stream: (open: boolean) => status?.(open),
+  };
 }
+
+const settle = () => new Promise((r) => setTimeout(r, 0));
 
 describe("StoreMirror", () => {
   it("applies editor task actions at once and keeps them after the core confirms", async () => {
@@ -130,20 +146,61 @@ describe("StoreMirror", () => {
 
   it("a delta that arrives while the snapshot loads is not lost", async () => {
     let release: (v: InvokeReply) => void = () => {};
-    let deliver: ((name: string, payload: unknown) => void) | null = null;
-    const transport: Transport = {
-      kind: "browser",
-      invoke: () => new Promise<InvokeReply>((r) => (release = r)),
-      connect(d) {
-        deliver = d;
-        return () => {};
-      },
-    };
+    const { transport, emit } = memoryTransport({ getSnapshot: () => new Promise<InvokeReply>((r) => (release = r)) });
     const mirror = new StoreMirror(new Bridge(transport));
     const started = mirror.start();
-    deliver!("store:changed", { projects: { upsert: [project("new")] } });
-    release({ ok: true, result: { ...emptyMirrorState(), projects: [project("old")] } });
+    await settle();
+    emit("store:changed", { projects: { upsert: [project("new")] }, fields: { activeProjectId: "new" } });
+    release({ ok: true, result: { ...emptyMirrorState(), projects: [project("old")], activeProjectId: "old" } });
     await started;
     expect(ids(mirror.state.projects)).toEqual(["old", "new"]);
+    expect(mirror.state.activeProjectId).toBe("new");
+  });
+});
+
+describe("StoreMirror and its event stream", () => {
+  const snapshotOf = (...projectIds: string[]): MirrorState => ({ ...emptyMirrorState(), projects: projectIds.map((id) => project(id)), hydrated: true });
+
+  it("asks for the snapshot only once the stream is open, so a change right after it is not missed", async () => {
+    const { transport, calls, emit, stream } = memoryTransport({ getSnapshot: snapshotOf("a") }, { opensAtOnce: false });
+    const mirror = new StoreMirror(new Bridge(transport));
+    const started = mirror.start();
+    await settle();
+    expect(calls).toEqual([]);
+    stream(true);
+    await started;
+    emit("store:changed", { fields: { activeProjectId: "a" } });
+    expect(mirror.state).toMatchObject({ hydrated: true, activeProjectId: "a" });
+  });
+
+  it("reloads the snapshot when the stream comes back, since changes made meanwhile never arrive", async () => {
+    let current = snapshotOf("a");
+    const { transport, calls, stream } = memoryTransport({ getSnapshot: () => ({ ok: true, result: current }) });
+    const mirror = new StoreMirror(new Bridge(transport));
+    await mirror.start();
+    stream(false);
+    current = { ...snapshotOf("a", "b"), activeProjectId: "b" };
+    stream(true);
+    await settle();
+    expect(calls.filter((c) => c.name === "getSnapshot")).toHaveLength(2);
+    expect(mirror.state).toMatchObject({ activeProjectId: "b" });
+    expect(ids(mirror.state.projects)).toEqual(["a", "b"]);
+  });
+
+  it("a stream that cannot open lets the snapshot request report why, and the page recovers when it opens", async () => {
+    let reachable = false;
+    const { transport, stream } = memoryTransport(
+      { getSnapshot: () => (reachable ? { ok: true, result: snapshotOf("a") } : { ok: false, error: "the app is not reachable" }) },
+      { opensAtOnce: false },
+    );
+    const mirror = new StoreMirror(new Bridge(transport));
+    const started = mirror.start();
+    stream(false);
+    await expect(started).rejects.toThrow("the app is not reachable");
+    expect(mirror.state.hydrated).toBe(false);
+    reachable = true;
+    stream(true);
+    await settle();
+    expect(ids(mirror.state.projects)).toEqual(["a"]);
   });
 });

@@ -8,8 +8,9 @@ function bridgeWithEvents() {
   const transport: Transport = {
     kind: "browser",
     invoke: async () => ({ ok: true, result: null }),
-    connect(d) {
+    connect(d, status) {
       deliver = d;
+      status(true);
       return () => {};
     },
   };

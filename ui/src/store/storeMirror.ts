@@ -16,6 +16,8 @@ export class StoreMirror {
   private readonly listeners = new Set<MirrorListener>();
   private readonly contentListeners = new Set<ContentListener>();
   private stopListening: (() => void) | null = null;
+  /** Deltas held while a snapshot is on its way; null when they apply at once. */
+  private pending: StoreDelta[] | null = null;
 
   constructor(private readonly bridge: Bridge) {}
 
@@ -23,21 +25,41 @@ export class StoreMirror {
     return this.current;
   }
 
-  /** Subscribes to deltas first, then loads the snapshot, so no change falls between the two. */
+  /**
+   * Subscribes to deltas, waits for their stream to open, then loads the
+   * snapshot, so no change falls between the two. Whenever the stream comes
+   * back after a failure the snapshot is loaded again: changes made while it
+   * was down never arrive as deltas.
+   */
   async start(): Promise<void> {
     if (this.stopListening) return;
-    const queued: StoreDelta[] = [];
-    let loaded = false;
-    this.stopListening = this.bridge.listen("store:changed", (payload) => {
+    this.pending = [];
+    const stopDeltas = this.bridge.listen("store:changed", (payload) => {
       const delta = payload as StoreDelta;
-      if (!loaded) queued.push(delta);
+      if (this.pending) this.pending.push(delta);
       else this.apply(delta);
     });
+    const stopReopen = this.bridge.onEventsReopened(() => {
+      this.reload().catch((e: unknown) => console.error("[store] snapshot after reconnecting failed", e));
+    });
+    this.stopListening = () => {
+      stopDeltas();
+      stopReopen();
+    };
+    await this.bridge.whenEventsOpen();
+    await this.reload();
+  }
+
+  /** Replaces the state with a fresh snapshot; deltas arriving meanwhile are held and applied after it. */
+  private async reload(): Promise<void> {
+    this.pending ??= [];
     const snapshot = await this.bridge.invoke<MirrorState>("getSnapshot");
+    // A failed request keeps holding deltas: without a snapshot under them they mean nothing.
     this.set({ ...snapshot });
-    loaded = true;
-    // Deltas that crossed the snapshot re-apply harmlessly: upserts replace, removes of gone ids do nothing.
-    for (const delta of queued) this.apply(delta);
+    const held = this.pending ?? [];
+    this.pending = null;
+    // Deltas that crossed the snapshot re-apply harmlessly: they come in order, so the last write wins.
+    for (const delta of held) this.apply(delta);
   }
 
   stop(): void {

@@ -59,8 +59,9 @@ export function memoryCore(answers: Record<string, (args: Record<string, unknown
       calls.push({ name, args });
       return { ok: true, result: answers[name]?.(args) ?? null };
     },
-    connect(d) {
+    connect(d, status) {
       deliver = d;
+      status(true);
       return () => (deliver = null);
     },
   };
