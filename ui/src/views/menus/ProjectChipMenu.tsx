@@ -1,3 +1,4 @@
+import { MenuItem } from "./MenuItem";
 import { MenuShell } from "./MenuShell";
 
 export interface ProjectChipMenuProps {
@@ -13,17 +14,14 @@ export function ProjectChipMenu({ x, y, projectId, onClose, onFilterByProject }:
   if (!onFilterByProject) return null;
   return (
     <MenuShell x={x} y={y} onClose={onClose} testId="project-chip-menu">
-      <button
-        type="button"
-        role="menuitem"
-        className="vm-menu-row"
-        onClick={() => {
+      <MenuItem
+        onSelect={() => {
           onFilterByProject(projectId);
           onClose();
         }}
       >
         Filter by project
-      </button>
+      </MenuItem>
     </MenuShell>
   );
 }

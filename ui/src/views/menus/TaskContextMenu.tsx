@@ -2,6 +2,7 @@ import { useState } from "react";
 import { invoke } from "../../bridge";
 import { navigate, projectHref } from "../../shell/routes";
 import { pointAnchor, type AnchorRect } from "../popover/placement";
+import { MenuItem } from "./MenuItem";
 import { MenuShell } from "./MenuShell";
 import { MoveTargetList } from "./MoveTargetList";
 
@@ -33,14 +34,9 @@ export function TaskContextMenu({ x, y, projectId, taskId, onClose, onGoToTask, 
         />
       ) : (
         <>
-          <button type="button" role="menuitem" className="vm-menu-row" onClick={() => setChoosing(true)}>
-            Move to project...
-          </button>
-          <button
-            type="button"
-            role="menuitem"
-            className="vm-menu-row"
-            onClick={() => {
+          <MenuItem onSelect={() => setChoosing(true)}>Move to project...</MenuItem>
+          <MenuItem
+            onSelect={() => {
               onClose();
               invoke<string | null>("convertTaskToProject", { projectId, taskId })
                 .then((id) => id && navigate(projectHref(id)))
@@ -48,30 +44,24 @@ export function TaskContextMenu({ x, y, projectId, taskId, onClose, onGoToTask, 
             }}
           >
             Convert to project
-          </button>
+          </MenuItem>
           <div className="vm-menu-rule" role="separator" />
-          <button
-            type="button"
-            role="menuitem"
-            className="vm-menu-row"
-            onClick={() => {
+          <MenuItem
+            onSelect={() => {
               onClose();
               onGoToTask(projectId, taskId);
             }}
           >
             Go to task
-          </button>
-          <button
-            type="button"
-            role="menuitem"
-            className="vm-menu-row"
-            onClick={() => {
+          </MenuItem>
+          <MenuItem
+            onSelect={() => {
               onOpenProperties(pointAnchor(x, y));
               onClose();
             }}
           >
             Properties
-          </button>
+          </MenuItem>
         </>
       )}
     </MenuShell>

@@ -10,3 +10,5 @@ export { TaskContextMenu } from "./TaskContextMenu";
 export type { TaskContextMenuProps } from "./TaskContextMenu";
 export { ProjectChipMenu } from "./ProjectChipMenu";
 export type { ProjectChipMenuProps } from "./ProjectChipMenu";
+export { MenuItem } from "./MenuItem";
+export type { MenuItemProps } from "./MenuItem";

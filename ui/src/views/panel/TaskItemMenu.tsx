@@ -2,6 +2,7 @@ import { ArrowRightLeft, FolderInput, Settings2 } from "lucide-react";
 import { useState } from "react";
 import { useT } from "../../shell/i18n";
 import { navigate, projectHref } from "../../shell/routes";
+import { MenuItem } from "../menus/MenuItem";
 import { MenuShell } from "../menus/MenuShell";
 import { MoveTargetList } from "../menus/MoveTargetList";
 import { convertTaskToProject, moveTaskToProject } from "./taskActions";
@@ -32,32 +33,26 @@ export function TaskItemMenu({ x, y, projectId, taskId, onClose, onProperties }:
         />
       ) : (
         <>
-          <button type="button" role="menuitem" className="vm-menu-row" onClick={() => setChoosing(true)}>
+          <MenuItem onSelect={() => setChoosing(true)}>
             <ArrowRightLeft size={14} /> {t("tasks.moveToProject")}
-          </button>
-          <button
-            type="button"
-            role="menuitem"
-            className="vm-menu-row"
-            onClick={() => {
+          </MenuItem>
+          <MenuItem
+            onSelect={() => {
               onClose();
               void convertTaskToProject(projectId, taskId).then((id) => id && navigate(projectHref(id)));
             }}
           >
             <FolderInput size={14} /> {t("tasks.convertToProject")}
-          </button>
+          </MenuItem>
           <div className="vm-menu-rule" role="separator" />
-          <button
-            type="button"
-            role="menuitem"
-            className="vm-menu-row"
-            onClick={() => {
+          <MenuItem
+            onSelect={() => {
               onClose();
               onProperties();
             }}
           >
             <Settings2 size={14} /> {t("tasks.properties")}
-          </button>
+          </MenuItem>
         </>
       )}
     </MenuShell>
