@@ -1,12 +1,13 @@
 import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
-import { EditorState, Selection, type Transaction } from "@tiptap/pm/state";
+import { EditorState, Selection, TextSelection, type Transaction } from "@tiptap/pm/state";
 import type { MirrorProject, MirrorState, MirrorTask } from "../../store";
 import { documentTitle } from "../editor/documentTitle";
 import { changeRegion, regionTouchesTasks } from "../tasks/changeRegion";
 import { healWholeDocument } from "../tasks/healPlugin";
 import { reconcileTasks, syncTaskTexts, type LocalChange, type TaskActions } from "../tasks/reconcile";
 import { Debounced } from "./debounce";
+import { mappingBetween, rebaseLocalEdit } from "./rebaseEdit";
 import { readStoredDocument } from "./storedDocument";
 
 export const SAVE_DELAY_MS = 200;
@@ -50,6 +51,10 @@ export class DocumentSession {
   private localEdits: LocalChange | null = null;
   private editsSinceReconcile = 0;
   private reconciledTasks: readonly MirrorTask[] | null = null;
+  /** The shown document as the core last had it from this page (loaded or written). */
+  private baseDoc: PMNode | null = null;
+  /** While a remote change is fetched, saves wait: the edit is replayed on the fetched document. */
+  private remoteFetch = false;
   private readonly save: Debounced<PendingSave>;
   private readonly title: Debounced<string>;
   private readonly textSync: Debounced<string>;
@@ -79,11 +84,14 @@ export class DocumentSession {
   /** Shows a project: the previous one's pending save is written, its other timers dropped. */
   async show(projectId: string): Promise<void> {
     if (projectId === this.projectId) return;
+    // Leaving mid-fetch: the edit is written rather than dropped.
+    this.remoteFetch = false;
     this.save.flush();
     this.title.cancel();
     this.textSync.cancel();
     this.cancelReconcile();
     this.projectId = null;
+    this.baseDoc = null;
     this.editor.setEditable(false, false);
     await this.fetchAndLoad(projectId, false);
   }
@@ -97,24 +105,45 @@ export class DocumentSession {
       content = reply?.content ?? null;
     } catch (e) {
       console.error("[editor] loading the document failed", e);
-      if (serial === this.loadSerial) this.editor.setEditable(false, false);
+      if (serial === this.loadSerial) {
+        this.remoteFetch = false;
+        this.editor.setEditable(false, false);
+      }
       return;
     }
     // A later show or reload has taken over.
     if (serial !== this.loadSerial || this.editor.isDestroyed) return;
+    this.remoteFetch = false;
     this.load(projectId, content, tick, keepScroll);
   }
 
-  /** Replaces the editor's content with a stored document: not an edit, not undoable, fresh history. */
-  load(projectId: string, stored: unknown, tick = this.deps.store.state.remoteSyncTick, keepScroll = false): void {
-    const scroller = keepScroll ? this.deps.scrollElement?.() : null;
+  /**
+   * Replaces the editor's content with a stored document: not an edit, not
+   * undoable, fresh history. A `remote` load (the shown document rewritten
+   * from outside) keeps the scroll position and the caret, and replays an
+   * edit not yet saved on top of the new document; where both changed the
+   * same stretch, the edit on screen is kept.
+   */
+  load(projectId: string, stored: unknown, tick = this.deps.store.state.remoteSyncTick, remote = false): void {
+    const scroller = remote ? this.deps.scrollElement?.() : null;
     const scrollTop = scroller?.scrollTop ?? 0;
+    const { view } = this.editor;
+    const before = view.state;
+    const sameProject = projectId === this.projectId;
     this.projectId = projectId;
     this.knownName = this.project()?.name ?? "";
     this.loadedTick = tick;
 
-    const { view } = this.editor;
-    const { doc } = readStoredDocument(view.state.schema, stored);
+    const incoming = readStoredDocument(view.state.schema, stored).doc;
+    let doc = incoming;
+    let unsaved = false;
+    if (remote && sameProject && this.baseDoc && !this.baseDoc.eq(before.doc)) {
+      const merged = rebaseLocalEdit(this.baseDoc, before.doc, incoming);
+      if (!merged) console.warn("[editor] an unsaved edit overlapped a change from outside; the edit was kept");
+      doc = merged ?? before.doc;
+      unsaved = !doc.eq(incoming);
+    }
+    this.baseDoc = incoming;
     const replace = view.state.tr
       .replaceWith(0, view.state.doc.content.size, doc.content)
       .setMeta("preventUpdate", true)
@@ -125,13 +154,14 @@ export class DocumentSession {
     view.updateState(
       EditorState.create({
         doc: loaded.doc,
-        selection: Selection.atStart(loaded.doc),
+        selection: remote && sameProject ? carriedSelection(before.doc, before.selection, loaded.doc) : Selection.atStart(loaded.doc),
         storedMarks: loaded.storedMarks,
         plugins: loaded.plugins,
       }),
     );
     this.editor.setEditable(true, false);
     if (scroller) scroller.scrollTop = scrollTop;
+    if (unsaved) this.afterEdit(projectId, loaded.doc);
     const healed = healWholeDocument(view.state);
     if (healed) view.dispatch(healed);
     this.reconcileNow();
@@ -142,11 +172,7 @@ export class DocumentSession {
     const projectId = this.projectId;
     if (!projectId) return;
     const doc = this.editor.state.doc;
-    this.save.schedule({ projectId, doc });
-    const title = documentTitle(doc);
-    if (title && title !== this.knownName) this.title.schedule(projectId);
-    else this.title.cancel();
-    this.textSync.schedule(projectId);
+    this.afterEdit(projectId, doc);
     const region = changeRegion(transaction.before, doc);
     this.editsSinceReconcile++;
     if (regionTouchesTasks(region)) {
@@ -154,6 +180,15 @@ export class DocumentSession {
       this.localEdits = region?.singleBlock ? { region: region.new, oldTaskIds: region.oldTaskIds } : null;
     }
     this.scheduleReconcile();
+  }
+
+  /** The save, title and text-sync timers every change of the shown document starts. */
+  private afterEdit(projectId: string, doc: PMNode): void {
+    this.save.schedule({ projectId, doc });
+    const title = documentTitle(doc);
+    if (title && title !== this.knownName) this.title.schedule(projectId);
+    else this.title.cancel();
+    this.textSync.schedule(projectId);
   }
 
   private scheduleReconcile(): void {
@@ -208,6 +243,11 @@ export class DocumentSession {
   }
 
   private write({ projectId, doc }: PendingSave): void {
+    if (projectId === this.projectId) {
+      // Written over a change from outside it would undo that change; the fetch replays it instead.
+      if (this.remoteFetch) return;
+      this.baseDoc = doc;
+    }
     this.deps
       .invoke("updateProjectContent", { id: projectId, document: doc.toJSON() })
       .catch((e: unknown) => console.error("[editor] save failed", e));
@@ -221,9 +261,9 @@ export class DocumentSession {
   }
 
   /**
-   * The shown document was replaced from outside (sync, MCP). The pending
-   * save is dropped first, synchronously, so it can never overwrite the new
-   * document; then the document is fetched again with the scroll kept.
+   * The shown document was replaced from outside (sync, MCP). No save goes
+   * out until the new document is here, so none can overwrite it; an edit
+   * not yet saved is replayed on top of it and saved then.
    */
   reloadRemote(): void {
     const projectId = this.projectId;
@@ -231,6 +271,7 @@ export class DocumentSession {
     this.save.cancel();
     this.title.cancel();
     this.textSync.cancel();
+    this.remoteFetch = true;
     void this.fetchAndLoad(projectId, true);
   }
 
@@ -244,11 +285,24 @@ export class DocumentSession {
   }
 
   destroy(): void {
+    this.remoteFetch = false;
     this.save.flush();
     this.title.cancel();
     this.textSync.cancel();
     this.cancelReconcile();
     this.loadSerial++;
     for (const stop of this.stops.splice(0)) stop();
+  }
+}
+
+/** The selection of `before` carried into `after` through their difference, clamped to valid places. */
+function carriedSelection(before: PMNode, selection: Selection, after: PMNode): Selection {
+  const map = mappingBetween(before, after);
+  const anchor = Math.min(map.map(selection.anchor), after.content.size);
+  const head = Math.min(map.map(selection.head), after.content.size);
+  try {
+    return TextSelection.between(after.resolve(anchor), after.resolve(head));
+  } catch {
+    return Selection.atStart(after);
   }
 }

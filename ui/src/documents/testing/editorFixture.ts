@@ -3,7 +3,8 @@
 // selection; a real editor on the full schema; a real store mirror whose
 // core answers from memory.
 import { Editor, type JSONContent } from "@tiptap/core";
-import { DOMSerializer } from "@tiptap/pm/model";
+import { DOMSerializer, type Node as PMNode, type Schema } from "@tiptap/pm/model";
+import { Transform } from "@tiptap/pm/transform";
 import { Bridge } from "../../bridge/bridge";
 import type { InvokeReply, Transport } from "../../bridge/types";
 import { emptyMirrorState, StoreMirror, type MirrorProject, type MirrorTask } from "../../store";
@@ -69,9 +70,33 @@ export function memoryCore(answers: Record<string, (args: Record<string, unknown
   return { bridge, calls, emit: (name: string, payload: unknown) => deliver?.(name, payload) };
 }
 
+type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
+
+/**
+ * Answers the page's shared bridge (the one `invoke` and `getStoreMirror`
+ * use) through the desktop window's message handler. Install it before
+ * anything in the test file reaches the bridge; `answers` may be changed later.
+ */
+export function installSharedCore(answers: Answers = {}) {
+  const calls: Array<{ name: string; args: Record<string, unknown> }> = [];
+  const handler = {
+    async postMessage(message: unknown) {
+      const { name, args } = message as { name: string; args: Record<string, unknown> };
+      calls.push({ name, args });
+      try {
+        return { ok: true, result: (await answers[name]?.(args)) ?? null };
+      } catch (e) {
+        return { ok: false, error: e instanceof Error ? e.message : String(e) };
+      }
+    },
+  };
+  window.webkit = { messageHandlers: { velmora: handler } };
+  return { answers, calls, emit: (name: string, payload: unknown) => window.__velmoraDispatch?.(name, payload) };
+}
+
 /** A started mirror holding the given projects. */
-export async function mirrorWith(projects: MirrorProject[], activeProjectId: string | null = projects[0]?.id ?? null) {
-  const core = memoryCore({ getSnapshot: () => ({ ...emptyMirrorState(), projects, hydrated: true, activeProjectId }) });
+export async function mirrorWith(projects: MirrorProject[], activeProjectId: string | null = projects[0]?.id ?? null, answers: Answers = {}) {
+  const core = memoryCore({ ...answers, getSnapshot: () => ({ ...emptyMirrorState(), projects, hydrated: true, activeProjectId }) });
   const mirror = new StoreMirror(core.bridge);
   await mirror.start();
   return { mirror, core };
@@ -94,6 +119,23 @@ function takeMarkers(editor: Editor): { a?: number; b?: number } {
     }
   }
   return found;
+}
+
+/** The same on a stored document: the document without the markers, and their positions. */
+function stripMarkers(schema: Schema, content: JSONContent): { doc: JSONContent; marks: { a?: number; b?: number } } {
+  const tr = new Transform(schema.nodeFromJSON(content));
+  const marks: { a?: number; b?: number } = {};
+  for (const name of ["a", "b"] as const) {
+    const marker = `<${name}>`;
+    tr.doc.descendants((node: PMNode, pos: number) => {
+      if (marks[name] !== undefined || !node.isText) return marks[name] === undefined;
+      const at = node.text!.indexOf(marker);
+      if (at >= 0) marks[name] = pos + at;
+      return false;
+    });
+    if (marks[name] !== undefined) tr.delete(marks[name]!, marks[name]! + marker.length);
+  }
+  return { doc: tr.doc.toJSON() as JSONContent, marks };
 }
 
 export interface Harness {
@@ -163,18 +205,27 @@ export function pasteHtml(editor: Editor, html: string): void {
 }
 
 /** A project open in a real editor, bound to a store mirror through a document session. */
-export async function openProject(projects: MirrorProject[], projectId: string, content: JSONContent) {
-  const { mirror, core } = await mirrorWith(projects, projectId);
+export async function openProject(projects: MirrorProject[], projectId: string, content: JSONContent, answers: Answers = {}) {
+  const { mirror, core } = await mirrorWith(projects, projectId, answers);
   const h = makeEditor(doc(p()), {
     pasteContext: { activeProjectId: () => session.projectId, isLiveTask: (id) => mirror.state.projects.some((x) => x.tasks.some((t) => t.id === id)) },
     onCreateTask: (taskId, markId, text) => void mirror.addTask(projectId, taskId, text, markId),
   });
-  const session = new DocumentSession(h.editor, { store: mirror, invoke: (name, args) => core.bridge.invoke(name, args) });
-  session.load(projectId, content);
-  const marks = takeMarkers(h.editor);
+  const scroller = document.createElement("div");
+  const session = new DocumentSession(h.editor, { store: mirror, invoke: (name, args) => core.bridge.invoke(name, args), scrollElement: () => scroller });
+  // Markers come out before the load, so the loaded document is what the core
+  // holds; a document the schema rejects is loaded as it is.
+  let stripped: ReturnType<typeof stripMarkers> | null = null;
+  try {
+    stripped = stripMarkers(h.editor.schema, content);
+  } catch {
+    stripped = null;
+  }
+  session.load(projectId, stripped?.doc ?? content);
+  const marks = stripped?.marks ?? takeMarkers(h.editor);
   if (marks.a !== undefined) h.editor.commands.setTextSelection({ from: marks.a, to: marks.b ?? marks.a });
   const tasksOf = (id = projectId) => mirror.state.projects.find((x) => x.id === id)?.tasks ?? [];
-  return { ...h, marks, mirror, core, session, tasksOf };
+  return { ...h, marks, mirror, core, session, tasksOf, scroller };
 }
 
 /** A real key press on the editor's element (goes through the view's own keydown handling). */
