@@ -8,7 +8,8 @@ import type { AnchorRect, TaskPatch } from "../views";
 import { LinkDialog, type LinkDialogState } from "./page/LinkDialog";
 import { applyLink, currentLinkHref, removeLink } from "./page/linkActions";
 import { exportMarkdown, importMarkdownFile } from "./page/markdownActions";
-import { firstImageFile, insertImageFile } from "./page/insertImage";
+import { attachImageDrops } from "./page/imageDrops";
+import { insertImageFile } from "./page/insertImage";
 import { MARGIN_WIDTH, selectLineAt } from "./page/marginLineSelection";
 import { pinSelection } from "./page/pageServices";
 import { ProjectActionsMenu } from "./page/ProjectActionsMenu";
@@ -69,26 +70,7 @@ export function ProjectPage({ projectId }: ProjectPageProps) {
   useEffect(() => {
     const mount = mountRef.current;
     if (!mount || !editor) return;
-    const onPaste = (event: ClipboardEvent) => {
-      const file = firstImageFile(Array.from(event.clipboardData?.items ?? []));
-      if (!file || !editor.isEditable) return;
-      event.preventDefault();
-      event.stopPropagation();
-      void insertImageFile(editor, file);
-    };
-    const onDrop = (event: DragEvent) => {
-      const file = firstImageFile(Array.from(event.dataTransfer?.files ?? []));
-      if (!file || !editor.isEditable) return;
-      event.preventDefault();
-      event.stopPropagation();
-      void insertImageFile(editor, file);
-    };
-    mount.addEventListener("paste", onPaste, true);
-    mount.addEventListener("drop", onDrop, true);
-    return () => {
-      mount.removeEventListener("paste", onPaste, true);
-      mount.removeEventListener("drop", onDrop, true);
-    };
+    return attachImageDrops(mount, editor);
   }, [editor]);
 
   const onMassEdit = useMemo(
