@@ -39,7 +39,9 @@ export function TableToolbar({ editor }: { editor: Editor }) {
   useLayoutEffect(() => {
     if (!table || !ref.current) return setPosition(null);
     const r = table.dom.getBoundingClientRect();
-    setPosition({ top: Math.max(8, r.top - ref.current.offsetHeight - 8), left: Math.max(8, r.left) });
+    const next = { top: Math.max(8, r.top - ref.current.offsetHeight - 8), left: Math.max(8, r.left) };
+    // Runs after every render: a new object each time would render again for ever.
+    setPosition((prev) => (prev && prev.top === next.top && prev.left === next.left ? prev : next));
   });
 
   if (!table) return null;
