@@ -10,7 +10,7 @@ import { applyLink, currentLinkHref, removeLink } from "./page/linkActions";
 import { exportMarkdown, importMarkdownFile } from "./page/markdownActions";
 import { attachImageDrops } from "./page/imageDrops";
 import { insertImageFile } from "./page/insertImage";
-import { MARGIN_WIDTH, selectLineAt } from "./page/marginLineSelection";
+import { isMarginLineClick, selectLineAt } from "./page/marginLineSelection";
 import { pinSelection } from "./page/pageServices";
 import { ProjectActionsMenu } from "./page/ProjectActionsMenu";
 import { SelectionBubble } from "./page/SelectionBubble";
@@ -82,13 +82,16 @@ export function ProjectPage({ projectId }: ProjectPageProps) {
 
   const marginClick = (event: React.MouseEvent, wholeBlock: boolean) => {
     const scroller = scrollRef.current;
-    if (!editor || narrow || !scroller) return;
-    if (event.clientX - scroller.getBoundingClientRect().left >= MARGIN_WIDTH) return;
-    const target = event.target as HTMLElement;
-    if (target.closest("input[type=checkbox], label, table, mark.task-highlight")) return;
+    if (!editor || !scroller) return;
     const start = press.current;
-    const moved = start ? Math.hypot(event.clientX - start.x, event.clientY - start.y) > 5 : false;
-    if (moved && !editor.state.selection.empty) return;
+    const click = {
+      offsetX: event.clientX - scroller.getBoundingClientRect().left,
+      target: event.target as Element,
+      moved: start ? Math.hypot(event.clientX - start.x, event.clientY - start.y) : 0,
+      hasSelection: !editor.state.selection.empty,
+      narrow,
+    };
+    if (!isMarginLineClick(click)) return;
     const content = editor.view.dom.getBoundingClientRect();
     if (selectLineAt(editor.view, content.left + 40, event.clientY, wholeBlock)) event.preventDefault();
   };

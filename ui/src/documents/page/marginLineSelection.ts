@@ -3,12 +3,42 @@ import { TextSelection } from "@tiptap/pm/state";
 
 export const MARGIN_WIDTH = 48;
 const SLACK = 2;
+const DRAG_SLOP = 5;
 
-/** Whether the position's screen box spans the height y (± 2 px). */
+export interface MarginClick {
+  /** Distance from the scroll area's left edge. */
+  offsetX: number;
+  target: Element;
+  /** How far the pointer moved between press and release. */
+  moved: number;
+  hasSelection: boolean;
+  narrow: boolean;
+}
+
+/**
+ * Whether a click is a line selection in the margin: in the leftmost 48 px,
+ * not on a checklist box, in a table or on a task highlight, not the end of
+ * a drag that selected text, and not on a narrow window.
+ */
+export function isMarginLineClick({ offsetX, target, moved, hasSelection, narrow }: MarginClick): boolean {
+  if (narrow || offsetX < 0 || offsetX >= MARGIN_WIDTH) return false;
+  if (target.closest("input[type=checkbox], label, table, mark.task-highlight")) return false;
+  return !(moved > DRAG_SLOP && hasSelection);
+}
+
+/**
+ * Whether the position's screen box spans the height y (± 2 px). At a wrap
+ * the position is both the end of one line and the start of the next, so
+ * both of its sides are asked; otherwise a line broken inside a word would
+ * lose its last character.
+ */
 function spansY(view: EditorView, pos: number, y: number): boolean {
   try {
-    const box = view.coordsAtPos(pos);
-    return box.top - SLACK <= y && box.bottom + SLACK >= y;
+    for (const side of [1, -1]) {
+      const box = view.coordsAtPos(pos, side);
+      if (box.top - SLACK <= y && box.bottom + SLACK >= y) return true;
+    }
+    return false;
   } catch {
     return false;
   }

@@ -14,6 +14,14 @@ import { TaskStash } from "../tasks/taskStash";
 
 type Inline = string | JSONContent;
 
+// jsdom has no CSS.escape; the page uses it to find a task's highlights.
+if (typeof globalThis.CSS === "undefined" || typeof globalThis.CSS.escape !== "function") {
+  (globalThis as Record<string, unknown>).CSS = { escape: (value: string) => value.replace(/[^\w-]/g, (ch) => `\\${ch}`) };
+}
+
+// jsdom does not scroll; reveals ask it to.
+window.scrollBy = () => {};
+
 // jsdom has no ClipboardEvent; the editor's paste entry point creates one.
 if (typeof globalThis.ClipboardEvent === "undefined") {
   (globalThis as Record<string, unknown>).ClipboardEvent = class extends Event {
