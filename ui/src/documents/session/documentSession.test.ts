@@ -165,6 +165,18 @@ describe("reloading on remoteSyncTick", () => {
     expect(o.callsOf("updateProjectContent").map((s) => texts(s.document))).toEqual([[expected]]);
   });
 
+  it("a change above the edit shifts it and the caret with it", async () => {
+    const stored: Stored = {};
+    const o = await open(doc(p("a"), p("b<a>")), stored);
+    type(o.editor, "!");
+    stored.p1 = doc(h1("New heading"), p("a"), p("b"));
+    tick(o, 1);
+    await settle();
+    expect(texts(o.editor.getJSON())).toEqual(["New heading", "a", "b!"]);
+    type(o.editor, "?");
+    expect(texts(o.editor.getJSON())).toEqual(["New heading", "a", "b!?"]);
+  });
+
   it("no save goes out while the new document is on its way", async () => {
     const stored: Stored = { p1: doc(p("x"), p("remote")) };
     const o = await open(doc(p("x<a>")), stored);
