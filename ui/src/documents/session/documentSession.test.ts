@@ -126,6 +126,8 @@ describe("reloading on remoteSyncTick", () => {
     const stored: Stored = {};
     const o = await open(doc(p("first"), p("second<a>")), stored);
     o.scroller.scrollTop = 340;
+    // As a browser does when the content under it is swapped.
+    o.editor.on("transaction", () => (o.scroller.scrollTop = 0));
     stored.p1 = doc(p("first"), p("second"), p("from the assistant"));
     tick(o, 1);
     await settle();

@@ -19,8 +19,12 @@ if (typeof globalThis.CSS === "undefined" || typeof globalThis.CSS.escape !== "f
   (globalThis as Record<string, unknown>).CSS = { escape: (value: string) => value.replace(/[^\w-]/g, (ch) => `\\${ch}`) };
 }
 
-// jsdom does not scroll; reveals ask it to.
+// jsdom does not scroll or lay out; reveals and the view's scrolling ask it to.
 window.scrollBy = () => {};
+if (typeof Range.prototype.getClientRects !== "function") {
+  Range.prototype.getClientRects = () => [] as unknown as DOMRectList;
+  Range.prototype.getBoundingClientRect = () => new DOMRect(0, 0, 0, 0);
+}
 
 // jsdom has no ClipboardEvent; the editor's paste entry point creates one.
 if (typeof globalThis.ClipboardEvent === "undefined") {
