@@ -171,4 +171,24 @@ describe("table toolbar", () => {
       f: { colwidth: [400] },
     });
   });
+
+  it("Fit counts a column without a width at its drawn width, and skips positions of cells spanning down", () => {
+    const tall = { text: "tall", attrs: { colspan: 1, rowspan: 2, colwidth: null } };
+    open(table([tall, "b", "c"], ["e", "f"]));
+    caretIn("f");
+    const tableEl = editor!.view.dom.querySelector("table")!;
+    const drawn = [100, 100, 300];
+    Array.from(tableEl.querySelector("tr")!.children).forEach((cell, i) => {
+      Object.defineProperty(cell, "getBoundingClientRect", { configurable: true, value: () => new DOMRect(0, 0, drawn[i], 20) });
+    });
+    Object.defineProperty(tableEl.parentElement!, "clientWidth", { configurable: true, value: 1002 });
+    press("Fit table to width");
+    expect(attrsBy("colwidth")).toEqual({
+      tall: { colwidth: [200] },
+      b: { colwidth: [200] },
+      c: { colwidth: [600] },
+      e: { colwidth: [200] },
+      f: { colwidth: [600] },
+    });
+  });
 });

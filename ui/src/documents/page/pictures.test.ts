@@ -165,6 +165,17 @@ describe("drawing and copying a picture", () => {
     await vi.waitFor(() => expect(img.getAttribute("src")).toBe("data:image/png;base64,TEFURQ=="));
   });
 
+  it("a late answer for a picture whose source changed meanwhile is not drawn", async () => {
+    const hash = "c".repeat(64);
+    late.add(hash);
+    pageEditor(doc(image(imageRefFromHash(hash)), p()));
+    await vi.waitFor(() => expect(core.calls.some((c) => c.name === "resolveImage" && c.args.ref === imageRefFromHash(hash))).toBe(true));
+    editor!.view.dispatch(editor!.state.tr.setNodeMarkup(0, undefined, { ...editor!.state.doc.child(0).attrs, src: "data:image/png;base64,TkVX" }));
+    core.emit("image:loaded", { hash, dataUrl: "data:image/png;base64,T0xE" });
+    await new Promise((r) => setTimeout(r, 10));
+    expect(editor!.view.dom.querySelector("img")!.getAttribute("src")).toBe("data:image/png;base64,TkVX");
+  });
+
   it("copied HTML carries the picture itself, or no src when it is not at hand", async () => {
     pageEditor(doc(p("x<a>")));
     await insertImageFile(editor!, png("c.png", "copied"), 3);
