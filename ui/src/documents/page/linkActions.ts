@@ -3,13 +3,19 @@ import { getMarkRange } from "@tiptap/core";
 import { TextSelection } from "@tiptap/pm/state";
 import { completeLinkAddress } from "../schema/linkRules";
 
-/** The whole link around a range (the link's own extent when the range touches one). */
+/**
+ * The range widened to the links it holds: a caret takes the link it
+ * touches; a selection takes the links of its own first and last
+ * characters, never a link that merely borders it.
+ */
 function widenToLink(editor: Editor, range: { from: number; to: number }): { from: number; to: number } {
   const type = editor.schema.marks.link!;
-  const $from = editor.state.doc.resolve(range.from);
-  const around = getMarkRange($from, type) ?? getMarkRange(editor.state.doc.resolve(Math.min(range.from + 1, editor.state.doc.content.size)), type);
-  if (!around) return range;
-  return { from: Math.min(around.from, range.from), to: Math.max(around.to, range.to) };
+  const { doc } = editor.state;
+  if (range.from === range.to) return getMarkRange(doc.resolve(range.from), type) ?? range;
+  // At a position the link of the character after it is found first.
+  const first = doc.rangeHasMark(range.from, range.from + 1, type) ? getMarkRange(doc.resolve(range.from), type) : undefined;
+  const last = doc.rangeHasMark(range.to - 1, range.to, type) ? getMarkRange(doc.resolve(range.to - 1), type) : undefined;
+  return { from: Math.min(first?.from ?? range.from, range.from), to: Math.max(last?.to ?? range.to, range.to) };
 }
 
 /** Applies the dialog's address: inserted as linked text, or set on the remembered range widened to its link. */

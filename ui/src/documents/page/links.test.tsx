@@ -47,6 +47,16 @@ describe("link actions", () => {
     expect(linked).toEqual([[text.includes("tod<b>") ? "docs tod" : "docs", "https://x.io"]]);
   });
 
+  it.each([
+    ["plain text right after a link", [link("docs", "https://old.io"), "<a>more<b> text"], [["docs", "https://old.io"], ["more", "https://x.io"], [" text", null]]],
+    ["one character right before a link", ["a<a>b<b>", link("docs", "https://old.io")], [["a", null], ["b", "https://x.io"], ["docs", "https://old.io"]]],
+  ] as const)("linking %s leaves that link alone", (_name, parts, expected) => {
+    ({ editor } = makeEditor(doc(p(...(parts as unknown as Parameters<typeof p>)))));
+    const { from, to } = editor.state.selection;
+    applyLink(editor, "x.io", { from, to }, false);
+    expect(pieces(editor)).toEqual(expected);
+  });
+
   it("removing from a caret inside the link unlinks all of it and keeps the text", () => {
     ({ editor } = makeEditor(doc(p("a ", link("long link", "https://x.io"), " b"))));
     editor.commands.setTextSelection(6);
