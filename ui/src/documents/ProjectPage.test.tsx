@@ -1,5 +1,5 @@
-import type { JSONContent } from "@tiptap/core";
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import type { Editor, JSONContent } from "@tiptap/core";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { emptyMirrorState } from "../store";
 import { ProjectPage } from "./ProjectPage";
@@ -26,15 +26,17 @@ afterEach(() => cleanup());
 
 const texts = (json: JSONContent | undefined) => (json?.content ?? []).map((b) => (b.type === "image" ? `[${b.attrs?.alt}]` : (b.content ?? []).map((c) => c.text).join("")));
 
-async function openPage() {
+/** The page once its document is loaded and editable; the editor is the one the page built. */
+async function openPage(loadedText = "firstsecond") {
   render(<ProjectPage projectId="p1" />);
   const page = screen.getByTestId("project-page");
   const dom = await waitFor(() => {
     const el = page.querySelector<HTMLElement>(".ProseMirror[contenteditable=true]");
-    expect(el?.textContent).toBe("firstsecond");
+    expect(el?.textContent).toBe(loadedText);
     return el!;
   });
-  return { page, dom, scroller: page.querySelector<HTMLElement>(".editor-scroll")! };
+  const editor = (dom as unknown as { editor: Editor }).editor;
+  return { page, dom, editor, scroller: page.querySelector<HTMLElement>(".editor-scroll")! };
 }
 
 describe("project page", () => {
@@ -59,6 +61,25 @@ describe("project page", () => {
     act(() => void dom.querySelector("p")!.dispatchEvent(event));
     await waitFor(() => expect(texts(documents.p1)).toContain("[shot.png]"), { timeout: 2000 });
     expect(event.defaultPrevented).toBe(true);
+  });
+
+  it("Ctrl+Shift+K on selected text opens the link dialog; Enter links the text and the link is saved", async () => {
+    documents.p1 = doc(p("read the docs now"));
+    const { dom, editor } = await openPage("read the docs now");
+    act(() => void editor.commands.setTextSelection({ from: 10, to: 14 }));
+    act(() => void dom.dispatchEvent(new KeyboardEvent("keydown", { key: "K", code: "KeyK", keyCode: 75, ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true })));
+    const input = within(await screen.findByTestId("link-dialog")).getByRole("textbox");
+    fireEvent.change(input, { target: { value: "docs.example.com" } });
+    act(() => void fireEvent.submit((input as HTMLInputElement).form!));
+    expect(screen.queryByTestId("link-dialog")).toBeNull();
+    await waitFor(() => {
+      const text = documents.p1!.content![0]!.content!;
+      expect(text.map((n) => [n.text, n.marks?.[0]?.attrs?.href ?? null])).toEqual([
+        ["read the ", null],
+        ["docs", "https://docs.example.com"],
+        [" now", null],
+      ]);
+    });
   });
 
   it("a change from outside reloads the document and keeps the page's scroll position", async () => {
