@@ -1,26 +1,15 @@
 // ToolOutcome: how every tool call ends, {ok: true, result} or
-// {ok: false, error}, handed to the bridge as compact JSON text.
+// {ok: false, error}, handed to the bridge as compact JSON text (text()).
+// The same shape as a command's reply, so it is one.
 #pragma once
 
 #include <stdexcept>
-#include <string>
 
-#include "app/core/json.h"
+#include "app/core/command_registry.h"
 
 namespace velmora::ai {
 
-struct ToolOutcome {
-  bool ok = false;
-  Json result;        // when ok
-  std::string error;  // when !ok
-
-  static ToolOutcome success(Json result);
-  static ToolOutcome failure(std::string error);
-
-  Json toJson() const;
-  // Compact; text that is not valid UTF-8 is written with replacement characters.
-  std::string text() const;
-};
+using ToolOutcome = core::InvokeResult;
 
 // Raised by a routine to end the call with `what()` as the failure message.
 class ToolError : public std::runtime_error {

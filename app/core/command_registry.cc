@@ -78,6 +78,12 @@ Json InvokeResult::toJson() const {
   return out;
 }
 
+std::string InvokeResult::text() const {
+  const auto dump = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
+  if (!ok) return R"({"ok":false,"error":)" + dump(Json(error)) + "}";
+  return R"({"ok":true,"result":)" + dump(result) + "}";
+}
+
 std::optional<std::string> checkArgs(const std::vector<ArgSpec>& schema, const Json& args) {
   if (!args.is_null() && !args.is_object()) return "arguments must be an object";
   for (const ArgSpec& spec : schema) {

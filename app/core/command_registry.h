@@ -47,6 +47,9 @@ struct InvokeResult {
   static InvokeResult success(Json result);
   static InvokeResult failure(std::string error);
   Json toJson() const;  // {"ok":true,"result":…} or {"ok":false,"error":"…"}
+  // toJson() as compact text, without copying the result first; text that is
+  // not valid UTF-8 is written with replacement characters.
+  std::string text() const;
 };
 
 struct CommandSpec {

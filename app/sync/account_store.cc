@@ -91,15 +91,15 @@ void AccountStore::initAuth() {
   if (auto user = session_->load()) signedIn(*user);
 }
 
-void AccountStore::doSignIn(const std::string& email, const std::string& password, Done done) {
+bool AccountStore::beginAuthenticating(const Done& done) {
   if (!state_.configured) {
     signedOut(AccountError::kNotConfigured, false);
     if (done) done();
-    return;
+    return false;
   }
   if (state_.status == AccountStatus::kAuthenticating) {
     if (done) done();
-    return;
+    return false;
   }
   // Another account's data must not mix with this one's outbox and cursor.
   if (state_.status == AccountStatus::kSignedIn) signedOut(std::nullopt, false);
@@ -108,6 +108,11 @@ void AccountStore::doSignIn(const std::string& email, const std::string& passwor
   next.lastError.reset();
   next.awaitingConfirmation = false;
   update(std::move(next));
+  return true;
+}
+
+void AccountStore::doSignIn(const std::string& email, const std::string& password, Done done) {
+  if (!beginAuthenticating(done)) return;
   auto post = toLoop();
   worker_->post([this, post, email, password, done] {
     auto result = api_->signIn(email, password);
@@ -125,21 +130,7 @@ void AccountStore::doSignIn(const std::string& email, const std::string& passwor
 }
 
 void AccountStore::doSignUp(const std::string& email, const std::string& password, Done done) {
-  if (!state_.configured) {
-    signedOut(AccountError::kNotConfigured, false);
-    if (done) done();
-    return;
-  }
-  if (state_.status == AccountStatus::kAuthenticating) {
-    if (done) done();
-    return;
-  }
-  if (state_.status == AccountStatus::kSignedIn) signedOut(std::nullopt, false);
-  AccountState next = state_;
-  next.status = AccountStatus::kAuthenticating;
-  next.lastError.reset();
-  next.awaitingConfirmation = false;
-  update(std::move(next));
+  if (!beginAuthenticating(done)) return;
   auto post = toLoop();
   worker_->post([this, post, email, password, done] {
     auto result = api_->signUp(email, password);

@@ -74,6 +74,9 @@ class AccountStore {
   void update(AccountState next);
   void signedIn(const AuthUser& user);
   void signedOut(std::optional<AccountError> error, bool awaitingConfirmation);
+  // Shared start of sign-in and sign-up: false (and `done` called) when the
+  // request cannot go ahead.
+  bool beginAuthenticating(const Done& done);
   // Runs `fn` on the loop unless the store is gone.
   std::function<void(std::function<void()>)> toLoop();
 
