@@ -119,6 +119,13 @@ std::optional<uint16_t> McpState::servingPort() const {
   return runs_.back()->port;
 }
 
+bool McpState::handlingRequest() const {
+  std::lock_guard lock(runsMu_);
+  for (const auto& run : runs_)
+    if (run->busy.load()) return true;
+  return false;
+}
+
 void McpState::reapFinishedRuns() {
   std::vector<std::shared_ptr<ServerRun>> finished;
   {

@@ -94,6 +94,9 @@ class McpState {
   size_t pendingCount() const;
   // The port of the server started last while its thread still serves.
   std::optional<uint16_t> servingPort() const;
+  // True while some server thread is between receiving a request and
+  // finishing its answer (a restart then cannot take its port at once).
+  bool handlingRequest() const;
 
   static constexpr const char* kErrUnauthorized = "unauthorized";
   static constexpr const char* kErrNotFound = "not found";

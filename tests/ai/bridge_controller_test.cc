@@ -61,6 +61,9 @@ class BridgeControllerTest : public ::testing::Test {
                                                         [this](const std::string& line) { logs_.push_back(line); });
   }
   void setMcp(const Json& patch) {
+    // A server still finishing its last answer keeps its port, and a restart
+    // on that port then fails by design; settings change between requests here.
+    for (int i = 0; i < 200 && bridge_.handlingRequest(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(harness_.store().setMcpSettings(patch).ok());
     harness_.settle();
   }

@@ -77,7 +77,11 @@ TEST_F(RealtimeTest, AChangeThroughOneInstanceReachesAStreamOnAnother) {
                       user_.access_token)
                 .status,
             200);
+  // The projects announcement may reach this instance only after the new
+  // stream joined; what matters is that the folders one follows.
   auto change2 = stream2->WaitFor("change", seconds(10));
+  ASSERT_TRUE(change2.has_value()) << stream2->RawBody();
+  if (json::parse(change2->data)["table"] == "projects") change2 = stream2->WaitFor("change", seconds(10));
   ASSERT_TRUE(change2.has_value()) << stream2->RawBody();
   EXPECT_EQ(json::parse(change2->data)["table"], "folders");
 }
