@@ -75,7 +75,10 @@ export function lineRangeAt(view: EditorView, x: number, y: number, wholeBlock: 
     if (spansY(view, mid, y)) lo = mid;
     else hi = mid - 1;
   }
-  return { from: first, to: Math.max(first, lo) };
+  let to = Math.max(first, lo);
+  // A line that wraps at a space ends at its last word, as pinning it as a task expects.
+  while (to > first && to < end && view.state.doc.textBetween(to - 1, to) === " ") to--;
+  return { from: first, to };
 }
 
 /** Selects the line at the click's height; returns false to leave the click alone. */

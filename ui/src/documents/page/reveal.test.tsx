@@ -93,6 +93,15 @@ describe("line selection in the margin", () => {
     expect(selected(editor)).toBe(expected);
   });
 
+  it("a line that wraps at a space ends at its last word; the block's last line keeps its text", () => {
+    ({ editor } = makeEditor(doc(p("alpha bet gamma de  "))));
+    const view = laidOut(editor);
+    selectLineAt(view, 40, 5, false);
+    expect(selected(editor)).toBe("alpha bet");
+    selectLineAt(view, 40, 25, false);
+    expect(selected(editor)).toBe("gamma de  ");
+  });
+
   it("a click at no text selects nothing", () => {
     ({ editor } = makeEditor(doc(p("one"), { type: "horizontalRule" }, p("two"))));
     const before = editor.state.selection;
