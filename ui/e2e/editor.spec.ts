@@ -107,3 +107,32 @@ test("a sentence typed just before the page is closed is there after a restart",
     expect(await second.stop()).toBe(0);
   }
 });
+
+test("the caret in a table brings its toolbar, and a column added there is stored", async ({ page, app }) => {
+  await hydrated(app);
+  const id = await call<string>(app, "addProject", { name: "Budget", kind: "text" });
+  const cell = (text: string) => ({ type: "tableCell", content: [{ type: "paragraph", content: [{ type: "text", text }] }] });
+  await call(app, "updateProjectContent", {
+    id,
+    document: {
+      type: "doc",
+      content: [
+        { type: "heading", attrs: { level: 1 }, content: [{ type: "text", text: "Budget" }] },
+        { type: "table", content: [{ type: "tableRow", content: [cell("Rent"), cell("1200")] }, { type: "tableRow", content: [cell("Food"), cell("400")] }] },
+      ],
+    },
+  });
+  await openProject(page, app, id);
+  await page.locator(".velmora-editor td", { hasText: "Food" }).click();
+  const toolbar = page.getByTestId("table-toolbar");
+  await expect(toolbar).toBeVisible();
+  await expect(page.getByText("Something went wrong here")).toHaveCount(0);
+  await toolbar.getByRole("button", { name: "Add column right" }).click();
+  await expect(page.locator(".velmora-editor tr").first().locator("td, th")).toHaveCount(3);
+  await expect
+    .poll(async () => {
+      const doc = (await call<{ content: { content: Array<{ type: string; content?: Array<{ content?: unknown[] }> }> } }>(app, "getProjectContent", { id })).content;
+      return doc.content.find((n) => n.type === "table")?.content?.[0]?.content?.length;
+    })
+    .toBe(3);
+});
