@@ -1,27 +1,12 @@
 import type { Page } from "@playwright/test";
-import { expect, startApp, test, type RunningApp } from "./fixtures";
+import { expect, invokeApp as call, startApp, test, waitForHydration, type RunningApp } from "./fixtures";
 
 // Each test starts the program twice on one data folder.
 test.describe.configure({ timeout: 180_000 });
 
-async function call<T = unknown>(app: RunningApp, name: string, args: Record<string, unknown> = {}): Promise<T> {
-  const response = await fetch(`${app.origin}/api/invoke`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", Authorization: `Bearer ${app.token}` },
-    body: JSON.stringify({ name, args }),
-  });
-  const reply = (await response.json()) as { ok: boolean; result?: T; error?: string };
-  if (!reply.ok) throw new Error(`${name}: ${reply.error}`);
-  return reply.result as T;
-}
-
 interface Snapshot {
   hydrated: boolean;
   projects: Array<{ id: string; name: string; tasks: Array<{ id: string; text: string; status: string }> }>;
-}
-
-async function hydrated(app: RunningApp): Promise<void> {
-  await expect.poll(async () => (await call<Snapshot>(app, "getSnapshot")).hydrated).toBe(true);
 }
 
 const storedText = async (app: RunningApp, id: string) => JSON.stringify((await call<{ content: unknown }>(app, "getProjectContent", { id })).content);
@@ -29,6 +14,8 @@ const tasksOf = async (app: RunningApp, id: string) => (await call<Snapshot>(app
 
 /** The rules of the style element that draws in-progress and done highlights. */
 const statusStyles = (page: Page) => page.locator("#velmora-task-completed").evaluate((el) => el.textContent ?? "");
+/** A task id as those rules write it (an id may begin with a digit, which CSS escapes). */
+const cssId = (page: Page, id: string) => page.evaluate((raw) => CSS.escape(raw), id);
 
 /** Opens the project's page and waits for its document to be editable. */
 async function openProject(page: Page, app: RunningApp, id: string): Promise<void> {
@@ -40,7 +27,7 @@ test("a selection pinned as a task, its status changed by key, is there after a 
   const first = await startApp(dataDir);
   let id = "";
   try {
-    await hydrated(first);
+    await waitForHydration(first);
     id = await call<string>(first, "addProject", { name: "Launch plan", kind: "text" });
     await openProject(page, first, id);
     await expect(page.locator(".velmora-editor h1")).toHaveText("Launch plan");
@@ -59,7 +46,7 @@ test("a selection pinned as a task, its status changed by key, is there after a 
     await expect(page.getByTestId("toast").filter({ hasText: "Status: In progress" })).toBeVisible();
     const [task] = await tasksOf(first, id);
     expect(task!.status).toBe("in_progress");
-    await expect.poll(() => statusStyles(page)).toContain(task!.id);
+    await expect.poll(() => statusStyles(page)).toContain(await cssId(page, task!.id));
     await expect.poll(() => storedText(first, id)).toContain(task!.id);
     await page.screenshot({ path: "test-results/editor-pinned-task.png" });
   } finally {
@@ -68,14 +55,14 @@ test("a selection pinned as a task, its status changed by key, is there after a 
 
   const second = await startApp(dataDir);
   try {
-    await hydrated(second);
+    await waitForHydration(second);
     const [task] = await tasksOf(second, id);
     expect(task).toMatchObject({ text: "Write the press release", status: "in_progress" });
     await openProject(page, second, id);
     const highlight = page.locator(`.velmora-editor mark.task-highlight[data-task-id="${task!.id}"]`);
     await expect(highlight).toHaveText("Write the press release");
     // In progress: drawn with the in-progress family, not the default one.
-    await expect.poll(() => statusStyles(page)).toContain(task!.id);
+    await expect.poll(() => statusStyles(page)).toContain(await cssId(page, task!.id));
   } finally {
     expect(await second.stop()).toBe(0);
   }
@@ -85,7 +72,7 @@ test("a sentence typed just before the page is closed is there after a restart",
   const first = await startApp(dataDir);
   let id = "";
   try {
-    await hydrated(first);
+    await waitForHydration(first);
     id = await call<string>(first, "addProject", { name: "Notes", kind: "text" });
     const page = await browser.newPage();
     await openProject(page, first, id);
@@ -101,7 +88,7 @@ test("a sentence typed just before the page is closed is there after a restart",
   }
   const second = await startApp(dataDir);
   try {
-    await hydrated(second);
+    await waitForHydration(second);
     expect(await storedText(second, id)).toContain("The last sentence before closing.");
   } finally {
     expect(await second.stop()).toBe(0);
@@ -109,7 +96,7 @@ test("a sentence typed just before the page is closed is there after a restart",
 });
 
 test("the caret in a table brings its toolbar, and a column added there is stored", async ({ page, app }) => {
-  await hydrated(app);
+  await waitForHydration(app);
   const id = await call<string>(app, "addProject", { name: "Budget", kind: "text" });
   const cell = (text: string) => ({ type: "tableCell", content: [{ type: "paragraph", content: [{ type: "text", text }] }] });
   await call(app, "updateProjectContent", {

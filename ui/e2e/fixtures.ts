@@ -63,6 +63,37 @@ export const test = base.extend<{ dataDir: string; app: RunningApp }>({
 
 export { expect };
 
+/** Where a command goes: a running app's origin and its token. */
+export type AppAddress = Pick<RunningApp, "origin" | "token">;
+
+export interface CoreReply<T = unknown> {
+  ok: boolean;
+  result?: T;
+  error?: string;
+}
+
+/** Sends one command to a running app from the test process; the reply as it came. */
+export async function invokeReply<T = unknown>(app: AppAddress, name: string, args: Record<string, unknown> = {}): Promise<CoreReply<T>> {
+  const response = await fetch(`${app.origin}/api/invoke`, {
+    method: "POST",
+    headers: { "Content-Type": "application/json", Authorization: `Bearer ${app.token}` },
+    body: JSON.stringify({ name, args }),
+  });
+  return (await response.json()) as CoreReply<T>;
+}
+
+/** The command's result; its error is thrown with the command's name. */
+export async function invokeApp<T = unknown>(app: AppAddress, name: string, args: Record<string, unknown> = {}): Promise<T> {
+  const reply = await invokeReply<T>(app, name, args);
+  if (!reply.ok) throw new Error(`${name}: ${reply.error}`);
+  return reply.result as T;
+}
+
+/** Waits until the app has loaded its data. */
+export async function waitForHydration(app: AppAddress): Promise<void> {
+  await expect.poll(async () => (await invokeApp<{ hydrated: boolean }>(app, "getSnapshot")).hydrated).toBe(true);
+}
+
 /**
  * Opens an event stream in the page, makes `call` once the stream is open,
  * and resolves with the payload of the first `eventName` event.

@@ -2,21 +2,10 @@ import { Client } from "@modelcontextprotocol/sdk/client/index.js";
 import { StdioClientTransport } from "@modelcontextprotocol/sdk/client/stdio.js";
 import { createServer } from "node:net";
 import { dirname, join } from "node:path";
-import { expect, test, VELMORA } from "./fixtures";
+import { expect, invokeApp as invoke, test, VELMORA } from "./fixtures";
 
 // The adapter is built next to the app unless named explicitly.
 const ADAPTER = process.env.VELMORA_MCP_BIN ?? join(dirname(VELMORA), "velmora-mcp");
-
-async function invoke(origin: string, token: string, name: string, args: Record<string, unknown> = {}) {
-  const response = await fetch(`${origin}/api/invoke`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
-    body: JSON.stringify({ name, args }),
-  });
-  const reply = (await response.json()) as { ok: boolean; result?: unknown; error?: string };
-  if (!reply.ok) throw new Error(`${name}: ${reply.error}`);
-  return reply.result;
-}
 
 function freePort(): Promise<number> {
   return new Promise((resolve, reject) => {
@@ -90,12 +79,12 @@ interface Snapshot {
 }
 
 test("an assistant drives the running app through the adapter with the official MCP client", async ({ app }) => {
-  const snapshot = () => invoke(app.origin, app.token, "getSnapshot") as Promise<Snapshot>;
+  const snapshot = () => invoke(app, "getSnapshot") as Promise<Snapshot>;
   await expect.poll(async () => (await snapshot()).hydrated).toBe(true);
 
   const port = await freePort();
   const token = "e2e-token-5f1c";
-  await invoke(app.origin, app.token, "setMcpSettings", { patch: { enabled: true, port, token } });
+  await invoke(app, "setMcpSettings", { patch: { enabled: true, port, token } });
   // The bridge answers once the controller has started it.
   await expect
     .poll(async () => {
@@ -204,7 +193,7 @@ test("an assistant drives the running app through the adapter with the official 
     const after = await snapshot();
     expect(after.projects.some((p) => p.id === project.id)).toBe(false);
     expect(after.trashedProjects.find((p) => p.id === project.id)?.tasks).toHaveLength(1);
-    const content = (await invoke(app.origin, app.token, "getProjectContent", { id: project.id })) as {
+    const content = (await invoke(app, "getProjectContent", { id: project.id })) as {
       content: { content: Array<{ content?: Array<{ text: string; marks?: Array<{ type: string; attrs: Record<string, string> }> }> }> };
     };
     const lastText = content.content.content.at(-1)?.content?.[0];
@@ -221,9 +210,9 @@ test("an assistant drives the running app through the adapter with the official 
 });
 
 test("a wrong token or a stopped app gives a clear tool error instead of a hang", async ({ app }) => {
-  await expect.poll(async () => ((await invoke(app.origin, app.token, "getSnapshot")) as Snapshot).hydrated).toBe(true);
+  await expect.poll(async () => ((await invoke(app, "getSnapshot")) as Snapshot).hydrated).toBe(true);
   const port = await freePort();
-  await invoke(app.origin, app.token, "setMcpSettings", { patch: { enabled: true, port, token: "right" } });
+  await invoke(app, "setMcpSettings", { patch: { enabled: true, port, token: "right" } });
   await expect
     .poll(async () => (await fetch(`http://127.0.0.1:${port}/mcp/tools`, { headers: { Authorization: "Bearer right" } }).catch(() => null))?.status)
     .toBe(200);
@@ -239,7 +228,7 @@ test("a wrong token or a stopped app gives a clear tool error instead of a hang"
     await wrong.close();
   }
 
-  await invoke(app.origin, app.token, "setMcpSettings", { patch: { enabled: false } });
+  await invoke(app, "setMcpSettings", { patch: { enabled: false } });
   const orphan = await connect(port, "right");
   try {
     await expect.poll(async () => (await callTool(orphan, "list_projects", {})).isError).toBe(true);

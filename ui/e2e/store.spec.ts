@@ -1,27 +1,10 @@
-import { expect, nextEventAfterCall, startApp, test } from "./fixtures";
-
-async function call(origin: string, token: string, name: string, args: Record<string, unknown> = {}) {
-  const response = await fetch(`${origin}/api/invoke`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", Authorization: `Bearer ${token}` },
-    body: JSON.stringify({ name, args }),
-  });
-  const reply = (await response.json()) as { ok: boolean; result?: unknown; error?: string };
-  if (!reply.ok) throw new Error(`${name}: ${reply.error}`);
-  return reply.result;
-}
-
-async function waitForHydration(origin: string, token: string) {
-  await expect
-    .poll(async () => ((await call(origin, token, "getSnapshot")) as { hydrated: boolean }).hydrated)
-    .toBe(true);
-}
+import { expect, invokeApp as call, nextEventAfterCall, startApp, test, waitForHydration } from "./fixtures";
 
 const paragraph = (text: string) => ({ type: "doc", content: [{ type: "paragraph", content: [{ type: "text", text }] }] });
 
 test("a first start shows the demo projects, and the page's mirror receives changes", async ({ page, app }) => {
-  await waitForHydration(app.origin, app.token);
-  const snapshot = (await call(app.origin, app.token, "getSnapshot")) as { projects: { id: string }[] };
+  await waitForHydration(app);
+  const snapshot = (await call(app, "getSnapshot")) as { projects: { id: string }[] };
   expect(snapshot.projects.map((p) => p.id)).toEqual(["proj-ws", "proj-ma", "proj-api", "proj-dd", "proj-ec", "proj-ci", "proj-ur"]);
 
   await page.goto(app.url);
@@ -39,18 +22,18 @@ test("a first start shows the demo projects, and the page's mirror receives chan
 
 test("an edit made just before the process is stopped is there after a restart", async ({ dataDir }) => {
   const first = await startApp(dataDir);
-  await waitForHydration(first.origin, first.token);
-  const id = (await call(first.origin, first.token, "addProject", { name: "Notes", kind: "text" })) as string;
-  await call(first.origin, first.token, "updateProjectContent", { id, document: paragraph("the last sentence typed") });
+  await waitForHydration(first);
+  const id = (await call(first, "addProject", { name: "Notes", kind: "text" })) as string;
+  await call(first, "updateProjectContent", { id, document: paragraph("the last sentence typed") });
   // Stopped at once: the 100 ms debounce has not fired yet.
   expect(await first.stop()).toBe(0);
 
   const second = await startApp(dataDir);
   try {
-    await waitForHydration(second.origin, second.token);
-    const snapshot = (await call(second.origin, second.token, "getSnapshot")) as { projects: { id: string; name: string }[] };
+    await waitForHydration(second);
+    const snapshot = (await call(second, "getSnapshot")) as { projects: { id: string; name: string }[] };
     expect(snapshot.projects.find((p) => p.id === id)?.name).toBe("Notes");
-    const stored = (await call(second.origin, second.token, "getProjectContent", { id })) as { content: unknown };
+    const stored = (await call(second, "getProjectContent", { id })) as { content: unknown };
     expect(JSON.stringify(stored.content)).toContain("the last sentence typed");
   } finally {
     expect(await second.stop()).toBe(0);

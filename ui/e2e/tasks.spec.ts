@@ -1,5 +1,5 @@
 import type { Page } from "@playwright/test";
-import { expect, startApp, test, type RunningApp } from "./fixtures";
+import { expect, invokeApp as call, startApp, test, type RunningApp } from "./fixtures";
 
 interface Task {
   id: string;
@@ -11,17 +11,6 @@ interface Task {
 interface Snapshot {
   hydrated: boolean;
   projects: { id: string; name: string; tasks: Task[] }[];
-}
-
-async function call<T = unknown>(app: RunningApp, name: string, args: Record<string, unknown> = {}): Promise<T> {
-  const response = await fetch(`${app.origin}/api/invoke`, {
-    method: "POST",
-    headers: { "Content-Type": "application/json", Authorization: `Bearer ${app.token}` },
-    body: JSON.stringify({ name, args }),
-  });
-  const reply = (await response.json()) as { ok: boolean; result?: T; error?: string };
-  if (!reply.ok) throw new Error(`${name}: ${reply.error}`);
-  return reply.result as T;
 }
 
 const snapshot = (app: RunningApp) => call<Snapshot>(app, "getSnapshot");
