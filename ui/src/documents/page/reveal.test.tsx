@@ -3,7 +3,7 @@ import type { Node as PMNode } from "@tiptap/pm/model";
 import type { Transaction } from "@tiptap/pm/state";
 import type { EditorView } from "@tiptap/pm/view";
 import { act, cleanup, renderHook } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, onTestFinished, vi } from "vitest";
 import { setPendingHeading, takePendingHeading } from "../../shell/navigation";
 import { bold, doc, h1, makeEditor, p, task } from "../testing/editorFixture";
 import { FLASH_MS, revealHeading, revealTaskFromRoute } from "./highlightReveal";
@@ -206,6 +206,26 @@ describe("reveal on route", () => {
     setHash("#/project/p1");
     act(() => void window.dispatchEvent(new HashChangeEvent("hashchange")));
     expect(caret(editor!)).toEqual(["end", 3]);
+  });
+
+  it("a click or a key in the document before the reveal keeps the user's caret; a later fragment change still reveals", () => {
+    // jsdom has no layout; the editor's own click handling then finds no position and does nothing.
+    const withLayout = document as unknown as Record<string, unknown>;
+    const hadElementFromPoint = typeof withLayout.elementFromPoint === "function";
+    if (!hadElementFromPoint) withLayout.elementFromPoint = () => null;
+    onTestFinished(() => {
+      if (!hadElementFromPoint) delete withLayout.elementFromPoint;
+    });
+    for (const event of [new MouseEvent("mousedown", { bubbles: true }), new KeyboardEvent("keydown", { key: "a", bubbles: true })]) {
+      setHash("#/project/p1");
+      const hook = mount(doc(p("first"), p("end")));
+      editor!.view.dom.dispatchEvent(event);
+      vi.advanceTimersByTime(100);
+      expect(caret(editor!)).toEqual(["first", 0]);
+      act(() => void window.dispatchEvent(new HashChangeEvent("hashchange")));
+      expect(caret(editor!)).toEqual(["end", 3]);
+      hook.unmount();
+    }
   });
 
   it("nothing happens before the document of this project is loaded, or for another project's route", () => {

@@ -7,9 +7,10 @@ import { revealDocumentEnd, revealHeading, revealTaskFromRoute } from "./highlig
 const READY_DELAY_MS = 50;
 
 /**
- * Once the document is loaded (50 ms later) and on every fragment change: a
- * task route reveals the task, a project route the document's end; a pending
- * heading from the search palette is revealed the same way.
+ * Once the document is loaded (50 ms later, unless the user has clicked or
+ * typed in it meanwhile) and on every fragment change: a task route reveals
+ * the task, a project route the document's end; a pending heading from the
+ * search palette is revealed the same way.
  */
 export function useRevealOnRoute(editor: Editor | null, projectId: string, loadedProject: string | null): void {
   useEffect(() => {
@@ -25,13 +26,26 @@ export function useRevealOnRoute(editor: Editor | null, projectId: string, loade
       const pending = takePendingHeading(projectId);
       if (pending) revealHeading(editor, pending.occurrence);
     };
+    // A caret the user placed in the first moments wins over the route's:
+    // on a slow start the reveal would otherwise move it away from under them.
+    const dom = editor.view.dom;
+    let userActed = false;
+    const acted = () => (userActed = true);
+    const stopWatching = () => {
+      dom.removeEventListener("mousedown", acted, true);
+      dom.removeEventListener("keydown", acted, true);
+    };
+    dom.addEventListener("mousedown", acted, true);
+    dom.addEventListener("keydown", acted, true);
     const timer = setTimeout(() => {
-      applyRoute();
+      stopWatching();
+      if (!userActed) applyRoute();
       applyHeading();
     }, READY_DELAY_MS);
     window.addEventListener("hashchange", applyRoute);
     window.addEventListener(PENDING_HEADING_EVENT, applyHeading);
     return () => {
+      stopWatching();
       clearTimeout(timer);
       window.removeEventListener("hashchange", applyRoute);
       window.removeEventListener(PENDING_HEADING_EVENT, applyHeading);
