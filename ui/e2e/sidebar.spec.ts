@@ -142,7 +142,10 @@ test("deleting a folder with contents: keep them, or send everything to the tras
   await expect(page.getByTestId("new-folder-dialog")).toContainText('New folder in "Team"');
   await page.getByTestId("new-folder-dialog").getByRole("textbox").fill("Design");
   await page.getByTestId("new-folder-dialog").getByRole("button", { name: "Create" }).click();
+  // Each change moves the rows below it; a drag measured before it settles aims at the wrong row.
+  await expect(folderRow(page, "Design")).toBeVisible();
   await drag(page, projectRow(page, "Website Redesign"), folderRow(page, "Team"), 0.5);
+  await expect(folderRow(page, "Team")).toContainText("(1)");
   await drag(page, projectRow(page, "Data Dashboard"), folderRow(page, "Team"), 0.5);
   await expect(folderRow(page, "Team")).toContainText("(2)");
 
