@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "app/store/backup_repository.h"
-#include "app/store/data_dir.h"
-#include "app/store/store_database.h"
+#include "app/backup/backup_repository.h"
+#include "app/db/data_dir.h"
+#include "app/db/store_database.h"
 #include "bench/dataset.h"
 
 namespace velmora::store {

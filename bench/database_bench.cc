@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "app/store/data_dir.h"
-#include "app/store/store_database.h"
+#include "app/db/data_dir.h"
+#include "app/db/store_database.h"
 #include "bench/dataset.h"
 
 namespace velmora::store {

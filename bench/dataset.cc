@@ -10,9 +10,9 @@
 #include <sstream>
 #include <vector>
 
-#include "app/store/data_dir.h"
-#include "app/store/database.h"
-#include "app/store/rows.h"
+#include "app/db/data_dir.h"
+#include "app/db/database.h"
+#include "app/db/rows.h"
 
 namespace velmora::bench {
 

@@ -16,9 +16,9 @@
 
 #include "app/documents/search_index.h"
 #include "app/documents/search_service.h"
-#include "app/store/data_dir.h"
-#include "app/store/database.h"
-#include "app/store/load_all.h"
+#include "app/db/data_dir.h"
+#include "app/db/database.h"
+#include "app/db/load_all.h"
 #include "bench/dataset.h"
 
 namespace {

@@ -15,9 +15,9 @@
 
 #include "app/core/clock.h"
 #include "app/core/event_loop.h"
-#include "app/store/data_dir.h"
-#include "app/store/store_database.h"
-#include "app/store_actions/project_store.h"
+#include "app/db/data_dir.h"
+#include "app/db/store_database.h"
+#include "app/store/project_store.h"
 #include "bench/dataset.h"
 
 namespace velmora::store {

@@ -20,7 +20,7 @@
 #include <string>
 
 #include "app/core/command_registry.h"
-#include "app/store_actions/project_store.h"
+#include "app/store/project_store.h"
 
 namespace velmora::ai {
 

@@ -6,7 +6,7 @@
 #include "app/shell/time_date_key.h"
 #include "app/shell/time_zone.h"
 #include "app/shell/time_zoned.h"
-#include "app/store/project.h"
+#include "app/records/project.h"
 
 namespace velmora::ai {
 

@@ -25,7 +25,7 @@
 
 #include "app/core/json.h"
 #include "app/core/status.h"
-#include "app/store/task.h"
+#include "app/records/task.h"
 
 namespace velmora::ai {
 

@@ -6,7 +6,7 @@
 #include "app/ai/tool_routines.h"
 #include "app/documents/document_functions.h"
 #include "app/documents/document_model.h"
-#include "app/store/new_id.h"
+#include "app/records/new_id.h"
 
 namespace velmora::ai {
 

@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "app/core/json.h"
-#include "app/store/project.h"
-#include "app/store_actions/project_store.h"
+#include "app/records/project.h"
+#include "app/store/project_store.h"
 
 namespace velmora::ai {
 

@@ -1,7 +1,7 @@
 #include "app/ai/tool_results.h"
 
 #include "app/ai/due_date.h"
-#include "app/store/enums.h"
+#include "app/records/enums.h"
 
 namespace velmora::ai {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "app/core/json.h"
-#include "app/store/folder.h"
-#include "app/store/project.h"
-#include "app/store/task.h"
+#include "app/records/folder.h"
+#include "app/records/project.h"
+#include "app/records/task.h"
 
 namespace velmora::ai {
 

@@ -19,7 +19,7 @@
 #include "app/core/command_registry.h"
 #include "app/core/event_bus.h"
 #include "app/documents/image_store.h"
-#include "app/store/project.h"
+#include "app/records/project.h"
 
 namespace velmora::documents {
 

@@ -4,8 +4,8 @@
 
 #include "app/documents/document_model.h"
 #include "app/documents/text_util.h"
-#include "app/store/new_id.h"
-#include "app/store/project.h"
+#include "app/records/new_id.h"
+#include "app/records/project.h"
 
 namespace velmora::documents {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/core/json.h"
-#include "app/store/enums.h"
-#include "app/store/task.h"
+#include "app/records/enums.h"
+#include "app/records/task.h"
 
 namespace velmora::documents {
 

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "app/store/database.h"
-#include "app/store/outbox.h"
-#include "app/store/rows.h"
+#include "app/db/database.h"
+#include "app/db/outbox.h"
+#include "app/db/rows.h"
 
 namespace velmora::documents {
 

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "app/documents/image_store.h"
-#include "app/store/store_database.h"
+#include "app/db/store_database.h"
 
 namespace velmora::documents {
 

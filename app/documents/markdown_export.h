@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/store/project.h"
+#include "app/records/project.h"
 
 namespace velmora::documents {
 

@@ -7,7 +7,7 @@
 
 #include "app/documents/document_model.h"
 #include "app/documents/text_util.h"
-#include "app/store/project.h"
+#include "app/records/project.h"
 
 namespace velmora::documents {
 

@@ -21,8 +21,8 @@
 
 #include "app/core/json.h"
 #include "app/documents/search_match.h"
-#include "app/store/folder.h"
-#include "app/store/project.h"
+#include "app/records/folder.h"
+#include "app/records/project.h"
 
 namespace velmora::documents {
 

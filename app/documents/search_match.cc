@@ -13,7 +13,7 @@
 #endif
 
 #include "app/documents/search_text.h"
-#include "app/store/project.h"
+#include "app/records/project.h"
 
 namespace velmora::documents {
 namespace {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <optional>
 
-#include "app/store/json_parse.h"
-#include "app/store/rows.h"
+#include "app/db/json_parse.h"
+#include "app/db/rows.h"
 #include "app/sync/row_mapping.h"
 
 namespace velmora::sync {

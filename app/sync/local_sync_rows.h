@@ -17,8 +17,8 @@
 
 #include "app/core/json.h"
 #include "app/core/status.h"
-#include "app/store/database.h"
-#include "app/store/outbox.h"
+#include "app/db/database.h"
+#include "app/db/outbox.h"
 
 namespace velmora::sync {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/store/outbox.h"
+#include "app/db/outbox.h"
 
 namespace velmora::sync {
 

@@ -24,8 +24,8 @@
 
 #include "app/core/event_loop.h"
 #include "app/core/status.h"
-#include "app/store/store_database.h"
-#include "app/store_actions/project_store.h"
+#include "app/db/store_database.h"
+#include "app/store/project_store.h"
 #include "app/sync/auth_session.h"
 #include "app/sync/backend_api.h"
 #include "app/sync/realtime_stream.h"

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/store/project.h"
+#include "app/records/project.h"
 
 namespace velmora::views {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/store/project.h"
+#include "app/records/project.h"
 
 namespace velmora::views {
 

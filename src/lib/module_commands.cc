@@ -10,8 +10,8 @@
 #include "app/documents/search_service.h"
 
 #include "src/lib/platform_commands.h"
-#include "src/lib/store_module.h"
-#include "src/lib/sync_module.h"
+#include "src/lib/install_library.h"
+#include "src/lib/install_sync.h"
 #include "src/mcp_bridge/mcp_commands.h"
 
 namespace velmora::lib {

@@ -11,7 +11,7 @@
 #include <iostream>
 #include <thread>
 
-#include "app/store/data_dir.h"
+#include "app/db/data_dir.h"
 #include "src/lib/app_context.h"
 #include "src/lib/cli.h"
 #include "src/lib/module_commands.h"

@@ -15,8 +15,8 @@
 #include "app/documents/search_service.h"
 #include "src/mcp_bridge/mcp_commands.h"
 #include "tests/mcp_bridge/raw_http_client.h"
-#include "tests/store/database_test_support.h"
-#include "tests/store_actions/store_test_support.h"
+#include "tests/db/database_test_support.h"
+#include "tests/store/store_test_support.h"
 
 namespace velmora::ai {
 namespace {

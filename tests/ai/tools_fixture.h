@@ -9,8 +9,8 @@
 
 #include "app/ai/tool_executor.h"
 #include "app/documents/search_service.h"
-#include "tests/store/database_test_support.h"
-#include "tests/store_actions/store_test_support.h"
+#include "tests/db/database_test_support.h"
+#include "tests/store/store_test_support.h"
 
 namespace velmora::ai::testing {
 

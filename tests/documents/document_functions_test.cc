@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/store/task.h"
+#include "app/records/task.h"
 #include "tests/documents/doc_builders.h"
 
 namespace velmora::documents {

@@ -11,9 +11,9 @@
 #include "app/core/event_loop.h"
 #include "app/documents/image_ref.h"
 #include "app/documents/image_store.h"
-#include "app/store/database.h"
-#include "app/store/rows.h"
-#include "app/store/store_database.h"
+#include "app/db/database.h"
+#include "app/db/rows.h"
+#include "app/db/store_database.h"
 #include "tests/documents/doc_builders.h"
 
 namespace velmora::documents {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/sync/backend_api.h"
-#include "tests/store/database_test_support.h"
+#include "tests/db/database_test_support.h"
 #include "tests/sync/cloud_fixture.h"
 
 namespace velmora::sync::testing {

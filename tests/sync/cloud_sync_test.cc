@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/sync/data_url.h"
-#include "tests/store/database_test_support.h"
+#include "tests/db/database_test_support.h"
 #include "tests/sync/cloud_fixture.h"
 #include "tests/sync/sync_device.h"
 

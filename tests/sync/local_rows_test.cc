@@ -3,10 +3,10 @@
 // acknowledging sent entries, and queueing everything for a bootstrap.
 #include <gtest/gtest.h>
 
-#include "app/store/outbox.h"
-#include "app/store/rows.h"
+#include "app/db/outbox.h"
+#include "app/db/rows.h"
 #include "app/sync/local_sync_rows.h"
-#include "tests/store/database_test_support.h"
+#include "tests/db/database_test_support.h"
 
 namespace velmora::sync {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/sync/session_file.h"
-#include "tests/store/database_test_support.h"
+#include "tests/db/database_test_support.h"
 
 namespace velmora::sync {
 namespace {

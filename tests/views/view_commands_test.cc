@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/store_actions/store_test_support.h"
+#include "tests/store/store_test_support.h"
 #include "tests/views/doc_builders.h"
 
 namespace velmora::views {

@@ -1,0 +1,47 @@
+// loadAll: every stored project, task, folder and meta row, turned into the
+// store's records in the user's order.
+//
+//  1. Rows whose JSON is malformed (or not a record with a text key) are
+//     skipped with a warning naming the table and key; the rest loads.
+//  2. Tasks are grouped by projectId, which is dropped from each; a task whose
+//     project was not loaded is skipped with a warning naming both ids (the
+//     row stays in the table).
+//  3. Each project's tasks are sorted by position in meta "taskOrder:" + id
+//     (when it is a list); unlisted tasks come after the listed ones; ties go
+//     by createdAt, oldest first, then table order.
+//  4. With a meta "projectOrder" list, projects are sorted the same way;
+//     without one they stay in table order (ascending id).
+//  5. Folders without parentId read as top level. When some "folderOrder:"
+//     key holds a list, folders are grouped by parent in order of first
+//     appearance, each group with a list sorted as above, and the groups
+//     concatenated; otherwise they stay in table order.
+//  6. The settings come from the meta rows with their defaults.
+//  7. Projects and folders are split into live and trashed, keeping order.
+//
+// Parsing, the costly part, is spread over `threads` threads.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/status.h"
+#include "app/db/database.h"
+#include "app/db/project_repository.h"
+
+namespace velmora::store {
+
+// (key, JSON text) per row, in key order.
+struct StoredRows {
+  std::vector<std::pair<std::string, std::string>> projects, tasks, folders, meta;
+};
+
+// Reads the four tables in one read transaction.
+Result<StoredRows> readStoredRows(Database& db);
+
+// Builds the records. Consumes `rows` (texts are freed as they are parsed).
+LoadedData assembleLoadedData(StoredRows rows, const std::function<void(const std::string&)>& warn,
+                              unsigned threads = 0);
+
+}  // namespace velmora::store

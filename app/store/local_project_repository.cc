@@ -1,7 +1,0 @@
-#include "app/store/local_project_repository.h"
-
-namespace velmora::store {
-
-Status LocalProjectRepository::execute(Database& db, const WriteOp& op) { return op.local(db); }
-
-}  // namespace velmora::store

@@ -1,0 +1,62 @@
+#include "app/store/store_state.h"
+
+namespace velmora::store {
+
+Json projectMirrorJson(const Project& project, bool withTasks) {
+  // Serialise without the heavy members instead of copying the project.
+  Project light;
+  light.id = project.id;
+  light.name = project.name;
+  light.kind = project.kind;
+  light.folderId = project.folderId;
+  light.textColor = project.textColor;
+  light.fillColor = project.fillColor;
+  light.statusColors = project.statusColors;
+  light.dateKey = project.dateKey;
+  light.createdAt = project.createdAt;
+  light.updatedAt = project.updatedAt;
+  light.deletedAt = project.deletedAt;
+  light.extra_ = project.extra_;
+  Json out = toJson(light, ProjectForm::kRow);
+  out.erase("content");
+  out.erase("canvas");
+  if (withTasks) {
+    Json tasks = Json::array();
+    for (const Task& t : project.tasks) tasks.push_back(toJson(t));
+    out["tasks"] = std::move(tasks);
+  }
+  return out;
+}
+
+Json fieldMirrorJson(const StoreState& state, std::string_view field) {
+  if (field == kFieldRemoteSyncTick) return state.remoteSyncTick;
+  if (field == kFieldHydrated) return state.hydrated;
+  if (field == kFieldHydrationError) return state.hydrationError;
+  auto value = settingsValue(state.settings, field);
+  return value ? *value : Json();
+}
+
+Json stateMirrorJson(const StoreState& state) {
+  Json out = Json::object();
+  auto projects = [](const std::vector<Project>& list) {
+    Json arr = Json::array();
+    for (const Project& p : list) arr.push_back(projectMirrorJson(p));
+    return arr;
+  };
+  auto folders = [](const std::vector<Folder>& list) {
+    Json arr = Json::array();
+    for (const Folder& f : list) arr.push_back(toJson(f));
+    return arr;
+  };
+  out["projects"] = projects(state.projects);
+  out["folders"] = folders(state.folders);
+  out["trashedProjects"] = projects(state.trashedProjects);
+  out["trashedFolders"] = folders(state.trashedFolders);
+  for (std::string_view key : kSettingsKeys) out[std::string(key)] = fieldMirrorJson(state, key);
+  out[std::string(kFieldRemoteSyncTick)] = state.remoteSyncTick;
+  out[std::string(kFieldHydrated)] = state.hydrated;
+  out[std::string(kFieldHydrationError)] = state.hydrationError;
+  return out;
+}
+
+}  // namespace velmora::store
