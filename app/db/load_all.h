@@ -6,9 +6,12 @@
 //  2. Tasks are grouped by projectId, which is dropped from each; a task whose
 //     project was not loaded is skipped with a warning naming both ids (the
 //     row stays in the table).
+//  1a. Project rows are read without their documents (rows.h): a record's
+//     `content` is null and its `canvas` absent; the documents are read one
+//     at a time, when first used (readProjectDocuments).
 //  3. Each project's tasks are sorted by position in meta "taskOrder:" + id
-//     (when it is a list); unlisted tasks come after the listed ones; ties go
-//     by createdAt, oldest first, then table order.
+//     (when it is a list); unlisted tasks, or all of them when there is no
+//     list, come after the listed ones, oldest createdAt first, ties by id.
 //  4. With a meta "projectOrder" list, projects are sorted the same way;
 //     without one they stay in table order (ascending id).
 //  5. Folders without parentId read as top level. When some "folderOrder:"
@@ -41,6 +44,7 @@ struct StoredRows {
 Result<StoredRows> readStoredRows(Database& db);
 
 // Builds the records. Consumes `rows` (texts are freed as they are parsed).
+// Sorting, grouping and the settings follow the rules above.
 LoadedData assembleLoadedData(StoredRows rows, const std::function<void(const std::string&)>& warn,
                               unsigned threads = 0);
 

@@ -96,18 +96,19 @@ TEST(StoreSeedTest, DemoProjectsCarryTheirTasksHighlightsAndTimes) {
 
   // Every task's highlight is in its document, in a list of the right kind.
   for (const Project& p : h.state().projects) {
-    const std::string dump = p.content.dump();
+    const Json content = h.content(p.id);
+    const std::string dump = content.dump();
     for (const Task& t : p.tasks) {
       EXPECT_NE(dump.find("\"taskId\":\"" + t.id + "\",\"markId\":\"" + t.markId + "\""), std::string::npos) << t.id;
       EXPECT_NE(dump.find("\"text\":\"" + t.text + "\""), std::string::npos) << t.id;
     }
-    EXPECT_EQ(p.content["content"][0]["type"], "heading");
-    EXPECT_EQ(p.content["content"].back()["type"], "blockquote");
+    EXPECT_EQ(content["content"][0]["type"], "heading");
+    EXPECT_EQ(content["content"].back()["type"], "blockquote");
     const bool ordered = dump.find("orderedList") != std::string::npos;
     EXPECT_EQ(ordered, p.id == "proj-ma") << p.id;
   }
-  EXPECT_EQ(h.state().projects[2].content["content"][0]["content"][0]["text"], "API Integration Project");
-  EXPECT_NE(h.state().projects[6].content.dump().find("\"level\":3"), std::string::npos);
+  EXPECT_EQ(h.content(h.state().projects[2].id)["content"][0]["content"][0]["text"], "API Integration Project");
+  EXPECT_NE(h.content(h.state().projects[6].id).dump().find("\"level\":3"), std::string::npos);
 
   h.settle();
   LoadedData stored = h.stored();
@@ -133,7 +134,7 @@ TEST(StoreSeedTest, DemoProjectsReappearAfterEveryProjectWasDeletedWithoutDuplic
   h.store().initSeedData();  // the frame does this when no live project exists
   EXPECT_EQ(idsOf(h.state().projects), kDemoIds);
   EXPECT_EQ(idsOf(h.state().trashedProjects), std::vector<std::string>{mine});
-  EXPECT_EQ(findIn(h.state().projects, "proj-ws")->content, docOf({{"my own notes"}}));  // restored, not replaced
+  EXPECT_EQ(h.content("proj-ws"), docOf({{"my own notes"}}));  // restored, not replaced
 
   h.restart();
   EXPECT_EQ(idsOf(h.state().projects), kDemoIds);
@@ -160,7 +161,7 @@ TEST(StoreDailyNoteTest, CreatesOnceAndRestoresATrashedNoteInsteadOfDuplicatingI
   EXPECT_EQ(h.store().ensureDailyNote("2026-03-14"), id);
   EXPECT_EQ(h.state().projects.size(), 1u);
   EXPECT_TRUE(h.state().trashedProjects.empty());
-  EXPECT_EQ(findIn(h.state().projects, id)->content, docOf({{"what happened"}}));
+  EXPECT_EQ(h.content(id), docOf({{"what happened"}}));
 
   h.restart();
   EXPECT_EQ(idsOf(h.state().projects), std::vector<std::string>{id});
@@ -189,8 +190,8 @@ TEST(StoreRemoteSyncTest, TheOpenProjectWinsWhileItHasAPendingWrite) {
   h.store().applyRemoteSync();
   h.db().drain();
   h.loop().runPending();  // the merge runs before the debounce fires
-  EXPECT_EQ(findIn(h.state().projects, open)->content, docOf({{"typing"}}));
-  EXPECT_EQ(findIn(h.state().projects, other)->content, docOf({{"remote other"}}));
+  EXPECT_EQ(h.content(open), docOf({{"typing"}}));
+  EXPECT_EQ(h.content(other), docOf({{"remote other"}}));
   EXPECT_EQ(h.state().remoteSyncTick, tick);
   EXPECT_EQ(h.state().settings.theme, Theme::kLight);
   EXPECT_FALSE(h.state().settings.pushEnabled);  // device-local, untouched
@@ -204,8 +205,48 @@ TEST(StoreRemoteSyncTest, TheOpenProjectWinsWhileItHasAPendingWrite) {
   }
   h.store().applyRemoteSync();
   h.settle();
-  EXPECT_EQ(findIn(h.state().projects, open)->content, docOf({{"remote again"}}));
+  EXPECT_EQ(h.content(open), docOf({{"remote again"}}));
   EXPECT_EQ(h.state().remoteSyncTick, tick + 1);  // the open editor reloads
+}
+
+}  // namespace
+}  // namespace velmora::store::testing
+
+namespace velmora::store::testing {
+namespace {
+
+// Tasks without a stored order come back oldest first, whatever their ids:
+// ids are random, so their order says nothing about when a task was made.
+TEST(StoreTaskOrderTest, WithoutAStoredOrderTasksLoadOldestFirstAfterEveryKindOfReload) {
+  // Creation order against id order: neither ascending nor descending.
+  const std::vector<std::string> created = {"q7", "b2", "z9", "a1", "m5", "c3", "y8", "d4", "x0", "k6"};
+  const char* reloads[] = {"restart", "remote sync", "backup import"};
+  for (const char* reload : reloads) {
+    SCOPED_TRACE(reload);
+    TempDir dir;
+    StoreHarness h(dir.path());
+    h.hydrate();
+    const std::string id = h.store().addProject("Tasks");
+    for (const std::string& t : created) {
+      h.clock().advance(1000);
+      h.store().addTask(id, t, "Task " + t, "m-" + t);
+    }
+    h.settle();
+    if (std::string(reload) == "restart") {
+      h.restart();
+    } else if (std::string(reload) == "remote sync") {
+      h.store().applyRemoteSync();
+      h.settle();
+    } else {
+      std::optional<Result<std::string>> text;
+      h.store().exportBackup([&](Result<std::string> r) { text = std::move(r); });
+      h.settle();
+      ASSERT_TRUE(text && text->ok());
+      ASSERT_TRUE(h.store().importBackup(text->value()).ok());
+      h.settle();
+    }
+    EXPECT_EQ(idsOf(findIn(h.state().projects, id)->tasks), created);
+  }
 }
 
 }  // namespace
