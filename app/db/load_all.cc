@@ -100,8 +100,9 @@ void sortByOrder(std::vector<Record>& items, const Json* order, bool byCreationW
   });
 }
 
-std::vector<Folder> orderFolders(std::vector<Folder> folders,
-                                 const std::unordered_map<std::string, Json>& meta) {
+}  // namespace
+
+std::vector<Folder> orderFolders(std::vector<Folder> folders, const std::unordered_map<std::string, Json>& meta) {
   bool anyOrder = false;
   for (const auto& [key, value] : meta) {
     if (key.starts_with("folderOrder:") && value.is_array()) anyOrder = true;
@@ -125,6 +126,11 @@ std::vector<Folder> orderFolders(std::vector<Folder> folders,
   }
   return out;
 }
+
+void sortTasksByOrder(std::vector<Task>& tasks, const Json* order) { sortByOrder(tasks, order, true); }
+void sortProjectsByOrder(std::vector<Project>& projects, const Json* order) { sortByOrder(projects, order); }
+
+namespace {
 
 // A project row read without its documents: the record holds none.
 Result<Project> projectWithoutDocuments(const Json& row, ReadWarnings* warnings) {

@@ -25,6 +25,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +43,12 @@ struct StoredRows {
 
 // Reads the four tables in one read transaction.
 Result<StoredRows> readStoredRows(Database& db);
+
+// The ordering rules above, for merges that change a few records in place.
+void sortTasksByOrder(std::vector<Task>& tasks, const Json* order);         // rule 3
+void sortProjectsByOrder(std::vector<Project>& projects, const Json* order);  // rule 4
+// Rule 5: `orders` maps "folderOrder:" keys to their values.
+std::vector<Folder> orderFolders(std::vector<Folder> folders, const std::unordered_map<std::string, Json>& orders);
 
 // Builds the records. Consumes `rows` (texts are freed as they are parsed).
 // Sorting, grouping and the settings follow the rules above.

@@ -43,6 +43,7 @@
 #include "app/core/event_loop.h"
 #include "app/core/json.h"
 #include "app/core/status.h"
+#include "app/db/load_changes.h"
 #include "app/db/project_repository.h"
 #include "app/db/store_database.h"
 #include "app/store/document_cache.h"
@@ -108,6 +109,15 @@ class ProjectStore {
   // Reload after the sync engine stored remote rows. The open project wins
   // over its loaded row while it has a pending debounced write.
   void applyRemoteSync(Completion done = {});
+  // The same merge, in place (store_remote_merge.cc): only the rows the pull
+  // stored are read (through the writer thread, after the pull's writes) and
+  // their records replaced, moved between the live and trashed lists or
+  // removed, each announced in the delta. The open project keeps its record
+  // while it has a pending write, and remoteSyncTick moves when its document
+  // or board changed. Documents of changed projects are read again on next
+  // use unless a write of them is in flight. Orders are re-applied from the
+  // stored lists of what changed.
+  void applyRemoteSync(RemoteChanges changes, Completion done = {});
   // How many loads hydrate has started (diagnostics, benchmarks).
   int hydrationLoadsStarted() const { return loadsStarted_; }
 
@@ -298,6 +308,7 @@ class ProjectStore {
   void finishHydration(Result<LoadedData> loaded);
   void reloadAfterImport(Result<LoadedData> loaded);
   void finishRemoteSync(Result<LoadedData> loaded, Completion done);
+  void mergeRemoteRows(Result<ChangedRows> rows, Completion done);
   // Whether the open project's documents differ from its stored row (read
   // now); refreshes the cache when they do.
   bool openDocumentsChanged(const Project& held, const Project& loaded);

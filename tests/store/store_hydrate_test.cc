@@ -251,3 +251,89 @@ TEST(StoreTaskOrderTest, WithoutAStoredOrderTasksLoadOldestFirstAfterEveryKindOf
 
 }  // namespace
 }  // namespace velmora::store::testing
+
+namespace velmora::store::testing {
+namespace {
+
+// Rows a pull stored underneath the store, then merged by naming them: the
+// result equals a full reload, and the change goes out entity by entity.
+TEST(StoreRemoteSyncTest, NamedRowsMergeInPlaceAndMatchAFullReload) {
+  TempDir dir;
+  StoreHarness h(dir.path());
+  h.hydrate();
+  const std::string keep = h.store().addProject("Keep");
+  const std::string other = h.store().addProject("Other");
+  const std::string gone = h.store().addProject("Gone");
+  h.store().setActiveProject(keep);
+  h.store().addTask(keep, "k1", "first", "mk1");
+  h.store().addTask(keep, "k2", "second", "mk2");
+  h.store().addTask(other, "o1", "other's", "mo1");
+  h.store().updateProjectContent(keep, docOf({{"before"}}));
+  h.settle();
+  const std::string before = h.content(keep).dump();
+  ASSERT_FALSE(before.empty());
+
+  RemoteChanges changes;
+  {
+    auto pull = openStore(databasePath(dir.path()), &h.clock());
+    auto& repo = pull->getRepository();
+    Project renamed = *findIn(h.state().projects, other);
+    renamed.name = "Renamed remotely";
+    renamed.content = docOf({{"remote body"}});
+    Project added = newTextProject("Added remotely", kT0 + 5);
+    added.id = "remote-p";
+    Task moved = *findIn(h.state().projects, keep)->findTask("k2");
+    moved.text = "second, moved";
+    Folder folder = newFolder("Remote folder", std::nullopt, kT0, kUntitledFolder);
+    folder.id = "remote-f";
+    ASSERT_TRUE(await([&](Done d) { repo.updateProjectMeta(other, {{"name", "Renamed remotely"}}, d); }).ok());
+    ASSERT_TRUE(await([&](Done d) { repo.updateProjectContent(keep, docOf({{"remote edit"}}), kT0 + 9, d); }).ok());
+    ASSERT_TRUE(await([&](Done d) { repo.upsertProject(added, d); }).ok());
+    ASSERT_TRUE(await([&](Done d) { repo.deleteProject(gone, d); }).ok());
+    ASSERT_TRUE(await([&](Done d) { repo.upsertTask(other, moved, d); }).ok());
+    ASSERT_TRUE(await([&](Done d) { repo.deleteTask("o1", d); }).ok());
+    ASSERT_TRUE(await([&](Done d) { repo.upsertFolder(folder, d); }).ok());
+    ASSERT_TRUE(await([&](Done d) { repo.setMeta("theme", "dark", d); }).ok());
+    ASSERT_TRUE(await([&](Done d) { repo.setMeta("pushEnabled", true, d); }).ok());
+    changes.projects = {other, keep, "remote-p", gone};
+    changes.tasks = {"k2", "o1"};
+    changes.folders = {"remote-f"};
+    changes.meta = {"theme", "pushEnabled"};
+  }
+  const size_t eventsBefore = h.eventsNamed(std::string(kStoreChangedEvent)).size();
+  const int64_t tick = h.state().remoteSyncTick;
+  bool merged = false;
+  h.store().applyRemoteSync(changes, [&](const Status& s) { merged = s.ok(); });
+  h.settle();
+  ASSERT_TRUE(merged);
+
+  auto events = h.eventsNamed(std::string(kStoreChangedEvent));
+  ASSERT_GT(events.size(), eventsBefore);
+  for (size_t i = eventsBefore; i < events.size(); ++i) EXPECT_FALSE(events[i].contains("snapshot"));
+  EXPECT_EQ(h.state().remoteSyncTick, tick + 1);  // the open document changed underneath
+  EXPECT_EQ(h.content(keep), docOf({{"remote edit"}}));
+  EXPECT_EQ(h.state().settings.theme, Theme::kDark);
+  EXPECT_FALSE(h.state().settings.pushEnabled);  // device-local
+
+  // What a full reload would hold.
+  auto summary = [](const StoreState& s) {
+    Json out = Json::object();
+    for (const Project& p : s.projects) {
+      Json tasks = Json::array();
+      for (const Task& t : p.tasks) tasks.push_back(toJson(t));
+      out["projects"].push_back({{"record", toJson(p)}, {"tasks", tasks}});
+    }
+    for (const Folder& f : s.folders) out["folders"].push_back(toJson(f));
+    out["trashed"] = s.trashedProjects.size();
+    return out;
+  };
+  const Json merged_state = summary(h.state());
+  h.restart();
+  EXPECT_EQ(merged_state, summary(h.state()));
+  EXPECT_EQ(findIn(h.state().projects, "remote-p")->name, "Added remotely");
+  EXPECT_EQ(findIn(h.state().projects, gone), nullptr);
+  EXPECT_EQ(idsOf(findIn(h.state().projects, other)->tasks), std::vector<std::string>{"k2"});
+}
+
+}  // namespace
+}  // namespace velmora::store::testing
