@@ -91,7 +91,7 @@ double msSince(std::chrono::steady_clock::time_point start) {
 // the memory the process holds once hydrated.
 void BM_Hydrate(benchmark::State& state) {
   dataset();
-  double longest = 0, pss = 0, hydrateMs = 0;
+  double longest = 0, pss = 0, pssTrimmed = 0, hydrateMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Session s;
@@ -104,14 +104,16 @@ void BM_Hydrate(benchmark::State& state) {
     state.PauseTiming();
     longest = std::max(longest, double(s.loop.longestTaskMs()));
     s.loop.call([&] { benchmark::DoNotOptimize(s.store->state().projects.size()); });
-    ::malloc_trim(0);
     pss = pssMb();
+    ::malloc_trim(0);  // what the allocator keeps of the load's freed memory
+    pssTrimmed = pssMb();
     state.ResumeTiming();
   }
   state.counters["hydrate_ms"] = hydrateMs;
   state.counters["hydrate_ms_target"] = 1000;
   state.counters["pss_mb"] = pss;
   state.counters["pss_mb_target"] = 350;
+  state.counters["pss_trimmed_mb"] = pssTrimmed;
   state.counters["longest_loop_block_ms"] = longest;
   state.counters["longest_loop_block_ms_target"] = 50;
 }

@@ -21,10 +21,13 @@ class GroupCommit : public ::testing::Test {
   // started meanwhile is queued and taken as one group.
   void hold() {
     gate_ = std::make_shared<std::promise<void>>();
-    store_->run([gate = gate_->get_future().share()](Database&) {
+    auto running = std::make_shared<std::promise<void>>();
+    store_->run([gate = gate_->get_future().share(), running](Database&) {
+      running->set_value();
       gate.wait();
       return Status::Ok();
     });
+    running->get_future().wait();
   }
   void release() {
     gate_->set_value();
