@@ -60,7 +60,7 @@ TEST(DatabaseOpen, NothingIsWrittenBeforeTheFirstOperation) {
 struct BadFileCase {
   const char* name;
   std::function<void(const std::string& path)> make;
-  const char* cause;
+  std::string cause;
 };
 
 void makeGarbage(const std::string& path) {
@@ -97,7 +97,8 @@ void makeCorruptPages(const std::string& path) {
 TEST(DatabaseOpen, UnusableFilesFailWithTheirCauseAndStayUnchanged) {
   const BadFileCase cases[] = {
       {"garbage", makeGarbage, "not a database"},
-      {"newer version", makeNewerVersion, "newer version of Velmora (schema version 6"},
+      {"newer version", makeNewerVersion,
+       "newer version of Velmora (schema version " + std::to_string(kSchemaVersion + 1)},
       {"corrupt pages", makeCorruptPages, "corrupt"},
   };
   for (const auto& c : cases) {
