@@ -106,7 +106,8 @@ TEST(Upgrade, Version1ComesForwardStepByStep) {
   EXPECT_EQ(raw.scalar("SELECT json FROM tasks WHERE id = 't5'"), "{\"id\": \"t5\", broken");
   EXPECT_GE(warnings.countContaining("t5"), 2u);  // upgrade and load
   ASSERT_EQ(data.projects.size(), 1u);
-  EXPECT_EQ(testing::idsOf(data.projects[0].tasks), (std::vector<std::string>{"t1", "t2", "t3", "t4"}));
+  // Without a stored order, oldest first: t3 has no createdAt, which reads as 0.
+  EXPECT_EQ(testing::idsOf(data.projects[0].tasks), (std::vector<std::string>{"t3", "t1", "t2", "t4"}));
   EXPECT_EQ(data.settings.timezone, "Europe/Moscow");
   ASSERT_EQ(data.folders.size(), 1u);
   EXPECT_FALSE(data.folders[0].parentId.has_value());
