@@ -34,7 +34,9 @@ TEST(DocumentCache, KeepsTheBudgetDropsTheLeastRecentlyUsedAndNeverAPinnedEntry)
     std::istringstream in(c.script);
     for (std::string op, id; in >> op >> id;) {
       if (op == "put") cache.put(id, docs(id), 10);
-      if (op == "get") ASSERT_NE(cache.find(id), nullptr);
+      if (op == "get") {
+        ASSERT_NE(cache.find(id), nullptr);
+      }
       if (op == "pin") cache.pin(id);
       if (op == "unpin") cache.unpin(id);
     }
