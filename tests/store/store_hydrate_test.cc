@@ -277,9 +277,6 @@ TEST(StoreRemoteSyncTest, NamedRowsMergeInPlaceAndMatchAFullReload) {
   {
     auto pull = openStore(databasePath(dir.path()), &h.clock());
     auto& repo = pull->getRepository();
-    Project renamed = *findIn(h.state().projects, other);
-    renamed.name = "Renamed remotely";
-    renamed.content = docOf({{"remote body"}});
     Project added = newTextProject("Added remotely", kT0 + 5);
     added.id = "remote-p";
     Task moved = *findIn(h.state().projects, keep)->findTask("k2");
