@@ -269,7 +269,7 @@ TEST(StoreRemoteSyncTest, NamedRowsMergeInPlaceAndMatchAFullReload) {
   h.store().addTask(keep, "k2", "second", "mk2");
   h.store().addTask(other, "o1", "other's", "mo1");
   h.store().updateProjectContent(keep, docOf({{"before"}}));
-  h.settle();
+  h.advance(kWriteDebounceMs);  // written: the open project holds nothing back
   const std::string before = h.content(keep).dump();
   ASSERT_FALSE(before.empty());
 
