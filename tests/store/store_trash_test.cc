@@ -245,7 +245,8 @@ TEST_F(StoreTrashTest, TheTrashTimeWinsOverAPendingDocumentWrite) {
     ASSERT_TRUE(outbox);
     EXPECT_EQ(outbox->updatedAt, trashedAt);
     EXPECT_GT(trashedAt, editedAt);
-    const Project* stored = findIn(h.stored().trashedProjects, id);
+    const LoadedData onDisk = h.stored();
+    const Project* stored = findIn(onDisk.trashedProjects, id);
     ASSERT_NE(stored, nullptr);
     EXPECT_EQ(stored->content, docOf({{"last words"}}));
     EXPECT_GE(stored->updatedAt, trashedAt);
