@@ -1,13 +1,6 @@
 export { ProjectPage } from "./ProjectPage";
 export type { ProjectPageProps } from "./ProjectPage";
-export {
-  getOpenEditor,
-  setOpenEditor,
-  subscribeOpenEditor,
-  announceTaskFocus,
-  onTaskFocus,
-} from "./openEditor";
-export type { OpenEditorHandle } from "./openEditor";
+export type { MassEditControl, MassEditProps } from "./page/SelectionBubble";
 export { buildEditorExtensions } from "./editor/buildEditorExtensions";
 export type { EditorCallbacks } from "./editor/buildEditorExtensions";
 export { documentTitle, documentTitleOfJson } from "./editor/documentTitle";

@@ -1,5 +1,5 @@
 import { useRef, useState, type ReactNode } from "react";
-import { Popover, type AnchorRect } from "../../views";
+import { Popover, type AnchorRect } from "../../kit";
 import type { PaletteColor } from "../editor/palettes";
 
 export interface ColorDropdownProps {

@@ -1,7 +1,7 @@
 import { Link2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { Popover, type AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
-import { Popover, type AnchorRect } from "../../views";
 
 export interface LinkDialogState {
   anchor: AnchorRect;

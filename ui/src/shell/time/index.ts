@@ -9,8 +9,10 @@ export {
   weekdayNames,
 } from "./format";
 export type { NameWidth } from "./format";
+export { formatDate, formatTime } from "./formatDateTime";
 export { relativeTime } from "./relative";
 export { deviceTimeZone, isKnownTimeZone, resolveTimeZone } from "./timeZone";
+export { userTimeZone } from "./userZone";
 export {
   atTimeOfDay,
   dateKeyInZone,

@@ -4,8 +4,7 @@
 // or on an element (a project's) wins over the built-in fallback.
 
 import { hexWithAlpha } from "../../shell/theme/hexWithAlpha";
-import { getStoreMirror } from "../../store";
-import type { MirrorState, TaskPriority, TaskStatus } from "../../store";
+import { getStoreMirror, type MirrorState, type TaskPriority, type TaskStatus } from "../../store";
 
 export const STATUSES: readonly TaskStatus[] = ["not_started", "in_progress", "done"];
 export const PRIORITIES: readonly TaskPriority[] = ["low", "medium", "high"];

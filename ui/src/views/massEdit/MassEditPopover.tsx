@@ -1,11 +1,10 @@
 import { CalendarDays, X } from "lucide-react";
 import { useRef, useState } from "react";
+import { Popover, type AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
+import type { TaskPatch } from "../../store";
 import { priorityOptions, statusOptions, type ColorOption } from "../colors/options";
 import { DatePicker } from "../pickers/DatePicker";
-import { Popover } from "../popover/Popover";
-import type { AnchorRect } from "../popover/placement";
-import type { TaskPatch } from "../properties/dueEdits";
 
 export interface MassEditPopoverProps {
   anchor: AnchorRect;

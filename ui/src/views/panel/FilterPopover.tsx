@@ -1,8 +1,7 @@
+import { Popover, type AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
 import type { TaskPriority, TaskStatus } from "../../store";
 import { priorityOptions, statusOptions, type ColorOption } from "../colors/options";
-import { Popover } from "../popover/Popover";
-import type { AnchorRect } from "../popover/placement";
 import { setPanelFilters } from "./panelFilters";
 import type { PanelFilters, PanelSort } from "./shownTasks";
 

@@ -1,11 +1,11 @@
 import { useDraggable, useDroppable } from "@dnd-kit/core";
 import { CheckCircle2, Circle, GripVertical, Settings2, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState, type CSSProperties } from "react";
+import type { AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
 import type { MirrorTask } from "../../store";
 import { NO_PRIORITY_COLOR, priorityStyle } from "../colors/taskColors";
 import { SectionLine } from "../menus/SectionLine";
-import type { AnchorRect } from "../popover/placement";
 import { TaskPropertiesPopover } from "../properties/TaskPropertiesPopover";
 import { ConfirmDelete } from "./ConfirmDelete";
 import { deleteTask, renameTask, toggleTask, updateTask } from "./taskActions";

@@ -1,14 +1,13 @@
 import { CalendarDays } from "lucide-react";
 import { useState } from "react";
+import type { AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
-import type { MirrorTask } from "../../store";
+import type { MirrorTask, TaskPatch } from "../../store";
 import { priorityOptions, statusOptions } from "../colors/options";
 import { priorityStyle, statusStyle } from "../colors/taskColors";
 import { dueLabel } from "../due/dueLabel";
 import { DatePicker } from "../pickers/DatePicker";
 import { OptionPicker } from "../pickers/OptionPicker";
-import type { AnchorRect } from "../popover/placement";
-import type { TaskPatch } from "../properties/dueEdits";
 
 export interface TaskChipsProps {
   task: MirrorTask;

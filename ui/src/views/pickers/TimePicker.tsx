@@ -1,6 +1,5 @@
 import { useLayoutEffect, useRef } from "react";
-import { Popover } from "../popover/Popover";
-import type { AnchorRect } from "../popover/placement";
+import { Popover, type AnchorRect } from "../../kit";
 
 export interface TimePickerProps {
   anchor: AnchorRect;

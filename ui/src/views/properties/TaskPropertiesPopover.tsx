@@ -1,18 +1,16 @@
 import { AtSign, Calendar, Clock, Link, X } from "lucide-react";
 import { useState } from "react";
+import { Popover, type AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
 import { absoluteLink, navigate, projectHref, taskHref } from "../../shell/routes";
-import { getStoreMirror } from "../../store";
+import { formatDate, formatTime, userTimeZone } from "../../shell/time";
+import { getStoreMirror, type TaskPatch } from "../../store";
 import { priorityOptions, statusOptions } from "../colors/options";
-import { formatDate, formatTime } from "../due/formatDateTime";
-import { userTimeZone } from "../due/userZone";
 import { DatePicker } from "../pickers/DatePicker";
 import { SegmentedChoice } from "../pickers/SegmentedChoice";
 import { Switch } from "../pickers/Switch";
 import { TimePicker } from "../pickers/TimePicker";
-import { Popover } from "../popover/Popover";
-import type { AnchorRect } from "../popover/placement";
-import { dueClock, pickDay, pickTime, switchExactTime, type TaskPatch } from "./dueEdits";
+import { dueClock, pickDay, pickTime, switchExactTime } from "./dueEdits";
 import { useBacklinks } from "./useBacklinks";
 import { useTask } from "./useTask";
 
