@@ -110,7 +110,11 @@ export function ProjectPage({ projectId, massEdit }: ProjectPageProps) {
             title={panelCollapsed ? "Show task panel" : "Hide task panel"}
             aria-label={panelCollapsed ? "Show task panel" : "Hide task panel"}
             data-testid="task-panel-toggle"
-            onClick={() => invoke("setTaskPanelCollapsed", { value: !panelCollapsed }).catch((e: unknown) => console.error("[editor] panel toggle failed", e))}
+            onClick={() =>
+              invoke("setTaskPanelCollapsed", { value: !panelCollapsed }).catch((e: unknown) =>
+                console.error("[editor] panel toggle failed", e),
+              )
+            }
           >
             {panelCollapsed ? <PanelRightOpen size={16} /> : <PanelRightClose size={16} />}
           </button>

@@ -15,7 +15,12 @@ function applyMassEdit(projectIds: readonly string[], patch: TaskPatch): void {
   const { projects } = getStoreMirror().state;
   for (const id of projectIds) {
     const project = projects.find((p) => p.id === id);
-    if (project?.tasks.length) void storeActions.massUpdateTasks(id, project.tasks.map((t) => t.id), patch);
+    if (project?.tasks.length)
+      void storeActions.massUpdateTasks(
+        id,
+        project.tasks.map((t) => t.id),
+        patch,
+      );
   }
 }
 

@@ -15,7 +15,17 @@ export interface NameDialogProps {
 }
 
 /** A dialog around one name field; confirm is disabled while the trimmed name is empty and passes it trimmed. */
-export function NameDialog({ title, label, placeholder, initial = "", confirmLabel, onConfirm, onCancel, children, testId }: NameDialogProps) {
+export function NameDialog({
+  title,
+  label,
+  placeholder,
+  initial = "",
+  confirmLabel,
+  onConfirm,
+  onCancel,
+  children,
+  testId,
+}: NameDialogProps) {
   const { t } = useT();
   const [name, setName] = useState(initial);
   const trimmed = name.trim();

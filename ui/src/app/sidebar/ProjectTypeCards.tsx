@@ -7,7 +7,12 @@ export function ProjectTypeCards({ value, onChange }: { value: ProjectKind; onCh
   const { t } = useT();
   const cards = [
     { kind: "text" as const, icon: <FileText size={18} />, title: t("project.typeTextTitle"), desc: t("project.typeTextDesc") },
-    { kind: "canvas" as const, icon: <LayoutDashboard size={18} />, title: t("project.typeCanvasTitle"), desc: t("project.typeCanvasDesc") },
+    {
+      kind: "canvas" as const,
+      icon: <LayoutDashboard size={18} />,
+      title: t("project.typeCanvasTitle"),
+      desc: t("project.typeCanvasDesc"),
+    },
   ];
   return (
     <div className="field">

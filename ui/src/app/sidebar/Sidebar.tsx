@@ -121,7 +121,13 @@ export function Sidebar() {
           active={activeView === "trash"}
           testId="trash-button"
           onClick={() => navigate(trashHref())}
-          trailing={trashCount > 0 ? <span className="nav-count" data-testid="trash-count">{trashCount}</span> : null}
+          trailing={
+            trashCount > 0 ? (
+              <span className="nav-count" data-testid="trash-count">
+                {trashCount}
+              </span>
+            ) : null
+          }
         />
         <NavButton icon={<Settings size={16} />} label={t("nav.settings")} onClick={openSettings} />
       </div>

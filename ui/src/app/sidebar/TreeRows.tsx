@@ -19,8 +19,7 @@ const activateOnKey = (act: () => void) => (e: KeyboardEvent) => {
   act();
 };
 
-const dropClass = ({ zone, dragging }: RowDropState) =>
-  `${zone ? ` drop-${zone}` : ""}${dragging ? " dragging" : ""}`;
+const dropClass = ({ zone, dragging }: RowDropState) => `${zone ? ` drop-${zone}` : ""}${dragging ? " dragging" : ""}`;
 
 export interface FolderRowProps {
   folder: MirrorFolder;

@@ -22,7 +22,10 @@ export async function createProject(name: string, kind: "text" | "canvas", folde
 }
 
 /** Asks first when the new folder would sit five or more levels deep; false when declined. */
-export async function confirmDepth(parentId: string | null, key: "sidebar.confirmDepthMove" | "sidebar.confirmDepthCreate"): Promise<boolean> {
+export async function confirmDepth(
+  parentId: string | null,
+  key: "sidebar.confirmDepthMove" | "sidebar.confirmDepthCreate",
+): Promise<boolean> {
   if (!isAtMaxFolderDepth(getStoreMirror().state.folders, parentId)) return true;
   return askConfirm(t(key));
 }

@@ -50,7 +50,12 @@ export function SelectionBubble({ editor, pointer, onPin, onLink, onImage, onMas
   const { state } = editor;
   const { selection } = state;
   const hasFocus = editor.isFocused || (ref.current?.contains(document.activeElement) ?? false) || massEdit !== null;
-  const visible = editor.isEditable && hasFocus && !selection.empty && !(selection instanceof CellSelection) && selection.$from.parent.inlineContent !== false;
+  const visible =
+    editor.isEditable &&
+    hasFocus &&
+    !selection.empty &&
+    !(selection instanceof CellSelection) &&
+    selection.$from.parent.inlineContent !== false;
   if (visible) remembered.current = { from: selection.from, to: selection.to };
 
   useLayoutEffect(() => {
@@ -111,7 +116,9 @@ export function SelectionBubble({ editor, pointer, onPin, onLink, onImage, onMas
             {button("Strikethrough", <s>S</s>, editor.isActive("strike"), () => chain().toggleStrike().run())}
             <span className="bubble-sep" />
             {([1, 2, 3] as const).map((level) =>
-              button(`Heading ${level}`, <span className="bubble-h">H{level}</span>, editor.isActive("heading", { level }), () => chain().toggleHeading({ level }).run()),
+              button(`Heading ${level}`, <span className="bubble-h">H{level}</span>, editor.isActive("heading", { level }), () =>
+                chain().toggleHeading({ level }).run(),
+              ),
             )}
           </div>
           <div className="bubble-row">

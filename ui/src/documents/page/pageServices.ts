@@ -43,9 +43,14 @@ export function pinSelection(editor: Editor, projectId: string | null, range?: {
   if (!projectId) return false;
   const { from, to } = range ?? editor.state.selection;
   if (from === to) return false;
-  const ref = pinRangeAsTask(editor.state, (tr) => editor.view.dispatch(tr), { from, to }, (taskId, markId, text) => {
-    void getStoreMirror().addTask(projectId, taskId, text, markId);
-  });
+  const ref = pinRangeAsTask(
+    editor.state,
+    (tr) => editor.view.dispatch(tr),
+    { from, to },
+    (taskId, markId, text) => {
+      void getStoreMirror().addTask(projectId, taskId, text, markId);
+    },
+  );
   return ref !== null;
 }
 

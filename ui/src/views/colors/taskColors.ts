@@ -47,9 +47,7 @@ function projectStatusColors(state: MirrorState, projectId: string | undefined):
 
 /** The effective status colour: the project's, else the user's, else the built-in one. */
 export function statusColorIn(state: MirrorState, status: TaskStatus, projectId?: string): string {
-  return (
-    projectStatusColors(state, projectId)[status] ?? userColors(state).status?.[status] ?? DEFAULT_STATUS_COLORS[status]
-  );
+  return projectStatusColors(state, projectId)[status] ?? userColors(state).status?.[status] ?? DEFAULT_STATUS_COLORS[status];
 }
 
 /** The effective priority colour: the user's, else the built-in one. */

@@ -51,7 +51,13 @@ export function MassEditPopover({ anchor, count, onApply, onClose }: MassEditPop
     >
       <div className="vm-popover-header">
         <span>{tn("massEdit.editing", count)}</span>
-        <button type="button" className="vm-icon-button" title={t("common.close")} aria-label={t("common.close")} onClick={() => onClose(false)}>
+        <button
+          type="button"
+          className="vm-icon-button"
+          title={t("common.close")}
+          aria-label={t("common.close")}
+          onClick={() => onClose(false)}
+        >
           <X size={14} />
         </button>
       </div>

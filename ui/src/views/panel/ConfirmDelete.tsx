@@ -27,7 +27,14 @@ export function ConfirmDelete({ text, onConfirm, onCancel }: ConfirmDeleteProps)
         if (e.target === e.currentTarget) onCancel();
       }}
     >
-      <div ref={dialog} className="vm-dialog" role="alertdialog" aria-modal="true" aria-label={t("taskPanel.deleteTitle")} data-testid="confirm-delete">
+      <div
+        ref={dialog}
+        className="vm-dialog"
+        role="alertdialog"
+        aria-modal="true"
+        aria-label={t("taskPanel.deleteTitle")}
+        data-testid="confirm-delete"
+      >
         <h2>{t("taskPanel.deleteTitle")}</h2>
         <p>{quote === null ? t("taskPanel.deleteMsgGeneric") : t("taskPanel.deleteMsg", { text: quote })}</p>
         <div className="vm-dialog-buttons">

@@ -28,7 +28,14 @@ export function FilterPopover({ anchor, button, filters, onClose }: FilterPopove
     options.map((o) => {
       const on = selected.includes(o.value);
       return (
-        <button key={o.value} type="button" role="menuitemcheckbox" aria-checked={on} className="vm-menu-row vm-filter-row" onClick={() => change(o.value)}>
+        <button
+          key={o.value}
+          type="button"
+          role="menuitemcheckbox"
+          aria-checked={on}
+          className="vm-menu-row vm-filter-row"
+          onClick={() => change(o.value)}
+        >
           <span className={`vm-filter-box${on ? " on" : ""}`} style={on ? { borderColor: o.style.color } : undefined}>
             {on && <span className="vm-filter-dot" style={{ background: o.style.color }} />}
           </span>

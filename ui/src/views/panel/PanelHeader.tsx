@@ -75,7 +75,9 @@ export function PanelHeader({ projectId, tasks, filters, onCloseDrawer }: PanelH
           </button>
         )}
       </div>
-      {filterAnchor && <FilterPopover anchor={filterAnchor} button={filterButton.current} filters={filters} onClose={() => setFilterAnchor(null)} />}
+      {filterAnchor && (
+        <FilterPopover anchor={filterAnchor} button={filterButton.current} filters={filters} onClose={() => setFilterAnchor(null)} />
+      )}
     </header>
   );
 }

@@ -60,7 +60,14 @@ export function TaskChips({ task, onChange }: TaskChipsProps) {
         {due ? due.text : t("tasks.dueDate")}
       </button>
       {open?.kind === "status" && (
-        <OptionPicker anchor={open.anchor} options={statusOptions()} value={task.status} ignore={[open.button]} onSelect={(status) => onChange({ status })} onClose={close} />
+        <OptionPicker
+          anchor={open.anchor}
+          options={statusOptions()}
+          value={task.status}
+          ignore={[open.button]}
+          onSelect={(status) => onChange({ status })}
+          onClose={close}
+        />
       )}
       {open?.kind === "priority" && (
         <OptionPicker
@@ -73,7 +80,14 @@ export function TaskChips({ task, onChange }: TaskChipsProps) {
         />
       )}
       {open?.kind === "due" && (
-        <DatePicker anchor={open.anchor} value={task.dueDate} clearable ignore={[open.button]} onSelect={(dueDate) => onChange({ dueDate })} onClose={close} />
+        <DatePicker
+          anchor={open.anchor}
+          value={task.dueDate}
+          clearable
+          ignore={[open.button]}
+          onSelect={(dueDate) => onChange({ dueDate })}
+          onClose={close}
+        />
       )}
     </div>
   );

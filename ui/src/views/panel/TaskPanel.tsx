@@ -81,7 +81,12 @@ export function TaskPanel({ projectId }: TaskPanelProps) {
         {drawerOpen && (
           <>
             <div className="vm-drawer-backdrop" onMouseDown={() => setDrawerOpen(false)} />
-            <aside className="vm-task-panel vm-drawer" data-testid="task-panel" data-project-id={projectId} aria-label={t("taskPanel.title")}>
+            <aside
+              className="vm-task-panel vm-drawer"
+              data-testid="task-panel"
+              data-project-id={projectId}
+              aria-label={t("taskPanel.title")}
+            >
               <PanelHeader projectId={projectId} tasks={tasks} filters={filters} onCloseDrawer={() => setDrawerOpen(false)} />
               {body}
             </aside>

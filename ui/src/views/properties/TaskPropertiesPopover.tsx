@@ -42,7 +42,15 @@ export function TaskPropertiesPopover({ projectId, taskId, anchor, opener, onClo
   const clock = dueClock(task, zone);
 
   return (
-    <Popover anchor={anchor} onClose={onClose} placement="above" width={264} ignore={[opener]} className="vm-properties" testId="task-properties">
+    <Popover
+      anchor={anchor}
+      onClose={onClose}
+      placement="above"
+      width={264}
+      ignore={[opener]}
+      className="vm-properties"
+      testId="task-properties"
+    >
       <button type="button" className="vm-icon-button vm-close" title={t("common.close")} aria-label={t("common.close")} onClick={onClose}>
         <X size={14} />
       </button>
@@ -62,7 +70,11 @@ export function TaskPropertiesPopover({ projectId, taskId, anchor, opener, onClo
           <h4>{t("taskSettings.dueDate")}</h4>
           <label className="vm-switch-label">
             <h4>{t("taskSettings.exactTime")}</h4>
-            <Switch checked={task.dueHasTime === true} label={t("taskSettings.exactTime")} onChange={(on) => update(switchExactTime(task, on, zone))} />
+            <Switch
+              checked={task.dueHasTime === true}
+              label={t("taskSettings.exactTime")}
+              onChange={(on) => update(switchExactTime(task, on, zone))}
+            />
           </label>
         </div>
         <div className="vm-field-row">
@@ -90,11 +102,21 @@ export function TaskPropertiesPopover({ projectId, taskId, anchor, opener, onClo
       </section>
       <section>
         <h4>{t("filters.status")}</h4>
-        <SegmentedChoice options={statusOptions()} value={task.status} label={t("filters.status")} onChange={(status) => update({ status })} />
+        <SegmentedChoice
+          options={statusOptions()}
+          value={task.status}
+          label={t("filters.status")}
+          onChange={(status) => update({ status })}
+        />
       </section>
       <section>
         <h4>{t("filters.priority")}</h4>
-        <SegmentedChoice options={priorityOptions()} value={task.priority ?? "medium"} label={t("filters.priority")} onChange={(priority) => update({ priority })} />
+        <SegmentedChoice
+          options={priorityOptions()}
+          value={task.priority ?? "medium"}
+          label={t("filters.priority")}
+          onChange={(priority) => update({ priority })}
+        />
       </section>
       <section>
         <h4>{t("mentions.backlinksTitle")}</h4>
