@@ -23,6 +23,51 @@ void ensureExtensions() {
   std::call_once(once, [] { cmark_gfm_core_extensions_ensure_registered(); });
 }
 
+// A code block's text ends with the line feed before its closing fence; that
+// line feed belongs to the fence, not to the code (kept, every write and read
+// would add an empty line at the end of the block).
+void dropCodeLineEnds(cmark_node* root) {
+  cmark_iter* iter = cmark_iter_new(root);
+  for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    if (ev != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_CODE_BLOCK) continue;
+    const char* literal = cmark_node_get_literal(node);
+    std::string_view code = literal == nullptr ? std::string_view() : std::string_view(literal);
+    if (code.ends_with('\n')) cmark_node_set_literal(node, std::string(code.substr(0, code.size() - 1)).c_str());
+  }
+  cmark_iter_free(iter);
+}
+
+// The parser marks a task item done when "[x]" appears anywhere in its text
+// ("- [ ] see [x]" came back done). The box is read again from the item's
+// first line instead.
+void fixTaskBoxes(cmark_node* root, std::string_view markdown) {
+  std::vector<size_t> lineStarts;
+  cmark_iter* iter = cmark_iter_new(root);
+  for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    if (ev != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_ITEM) continue;
+    const char* kind = cmark_node_get_type_string(node);
+    if (kind == nullptr || std::string_view(kind) != "tasklist") continue;
+    if (lineStarts.empty()) {
+      lineStarts.push_back(0);
+      for (size_t i = 0; i < markdown.size(); ++i) {
+        if (markdown[i] == '\n') lineStarts.push_back(i + 1);
+      }
+    }
+    int line = cmark_node_get_start_line(node);
+    int column = cmark_node_get_start_column(node);
+    if (line < 1 || column < 1 || static_cast<size_t>(line) > lineStarts.size()) continue;
+    size_t pos = lineStarts[static_cast<size_t>(line) - 1] + static_cast<size_t>(column) - 1;
+    size_t box = markdown.find('[', pos);
+    size_t end = markdown.find('\n', pos);
+    if (box == std::string_view::npos || box + 2 >= markdown.size() || (end != std::string_view::npos && box > end)) continue;
+    char mark = markdown[box + 1];
+    cmark_gfm_extensions_set_tasklist_item_checked(node, mark == 'x' || mark == 'X');
+  }
+  cmark_iter_free(iter);
+}
+
 std::string renderGfm(std::string_view markdown) {
   ensureExtensions();
   const int options = CMARK_OPT_UNSAFE | CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_TABLE_PREFER_STYLE_ATTRIBUTES;
@@ -36,6 +81,8 @@ std::string renderGfm(std::string_view markdown) {
   cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
   std::unique_ptr<cmark_node, decltype(&cmark_node_free)> root(cmark_parser_finish(parser.get()), cmark_node_free);
   if (!root) throw std::bad_alloc();
+  dropCodeLineEnds(root.get());
+  fixTaskBoxes(root.get(), markdown);
   char* html = cmark_render_html(root.get(), options, cmark_parser_get_syntax_extensions(parser.get()));
   if (html == nullptr) throw std::bad_alloc();
   std::string out(html);
