@@ -23,6 +23,36 @@ void ensureExtensions() {
   std::call_once(once, [] { cmark_gfm_core_extensions_ensure_registered(); });
 }
 
+// Quotes nested deeper than the document keeps (the HTML tree unwraps them
+// past html::kMaxDomDepth) cost the HTML step time quadratic in their depth;
+// markers past that depth are dropped from the line before parsing.
+constexpr size_t kMaxQuoteMarkers = html::kMaxDomDepth;
+
+std::string capQuoteDepth(std::string text) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t line = 0; line < text.size();) {
+    size_t end = text.find('\n', line);
+    if (end == std::string::npos) end = text.size();
+    size_t markers = 0;
+    size_t pos = line;
+    size_t cut = std::string::npos;
+    while (pos < end && (text[pos] == '>' || text[pos] == ' ' || text[pos] == '\t')) {
+      if (text[pos] == '>' && ++markers == kMaxQuoteMarkers) cut = pos + 1;
+      ++pos;
+    }
+    if (cut != std::string::npos && markers > kMaxQuoteMarkers) {
+      out.append(text, copied, cut - copied);
+      out += ' ';
+      copied = pos;
+    }
+    line = end + 1;
+  }
+  if (copied == 0) return text;
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
 // A code block's text ends with the line feed before its closing fence; that
 // line feed belongs to the fence, not to the code (kept, every write and read
 // would add an empty line at the end of the block).
@@ -219,11 +249,11 @@ std::string postProcessHtml(std::string_view html) {
 }
 
 std::string markdownToPmHtml(std::string_view markdown) {
-  return postProcessHtml(renderGfm(stripFrontmatter(markdown)));
+  return postProcessHtml(renderGfm(capQuoteDepth(stripFrontmatter(markdown))));
 }
 
 Json markdownToDocument(std::string_view markdown) {
-  Dom dom = Dom::parse(renderGfm(stripFrontmatter(markdown)));
+  Dom dom = Dom::parse(renderGfm(capQuoteDepth(stripFrontmatter(markdown))));
   postProcessDom(dom);
   return domToDocument(dom);
 }
