@@ -218,7 +218,7 @@ void BM_PullIntoEmptyDevice(benchmark::State& state) {
       Core seed(seedDir, cloud.config());
       seed.signInAndSync(true);
       BackendHttp http(cloud.config());
-      BackendApi api(http, seed.sync->session());
+      HttpBackendApi api(http, seed.sync->session());
       const std::string user = seed.sync->session().user()->id;
       Json project = Json::array({{{"id", "p"}, {"user_id", user}, {"name", "Bench"}, {"content", nullptr},
                                    {"canvas", nullptr}, {"kind", nullptr}, {"folder_id", nullptr},

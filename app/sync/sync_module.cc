@@ -24,7 +24,7 @@ SyncModule::SyncModule(SyncModuleOptions o) : options_(std::move(o)) {
   http_ = std::make_unique<BackendHttp>(options_.backend);
   session_ = std::make_unique<AuthSession>(*http_, options_.dataDir + "/" + kSessionFileName, loop.clock(),
                                            options_.log);
-  api_ = std::make_unique<BackendApi>(*http_, *session_);
+  api_ = std::make_unique<HttpBackendApi>(*http_, *session_);
   status_ = std::make_unique<SyncStatusStore>([events](const SyncState& s) {
     if (events) events->emit("sync:status", s.toJson());
   });

@@ -144,7 +144,7 @@ TEST_F(CloudSyncTest, APictureTravelsThroughTheBucket) {
 
   // The server keeps the bytes in the bucket, not the data URL in the row.
   BackendHttp http(server_->config());
-  BackendApi api(http, a->sync().session());
+  HttpBackendApi api(http, a->sync().session());
   auto rows = api.selectRows("images", 0);
   ASSERT_TRUE(rows.ok()) << rows.message();
   ASSERT_EQ(rows.value().size(), 1u);
