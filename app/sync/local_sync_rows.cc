@@ -40,11 +40,6 @@ Status queueTable(Database& db, Table table, std::string_view outboxTable,
   return Status::Ok();
 }
 
-std::optional<int64_t> recordTime(const Json& row) {
-  if (auto at = instantValue(row.value("updatedAt", Json())); at) return at;
-  if (auto at = instantValue(row.value("createdAt", Json())); at) return at;
-  return int64_t{0};
-}
 
 }  // namespace
 
@@ -65,7 +60,8 @@ Result<Json> readCursorMap(Database& db) {
 }
 
 Result<std::vector<PushRow>> readPushRows(Database& db, const std::string& table,
-                                          const std::vector<OutboxEntry>& entries, const std::string& userId) {
+                                          const std::vector<OutboxEntry>& entries, const std::string& userId,
+                                          std::vector<OutboxEntry>* malformed) {
   auto local = localTableOf(table);
   if (!local) return Result<std::vector<PushRow>>::Error("unknown sync table " + table);
   std::vector<PushRow> rows;
@@ -79,6 +75,10 @@ Result<std::vector<PushRow>> readPushRows(Database& db, const std::string& table
       continue;
     }
     auto found = store::getRow(db, *local, e.entityId);
+    if (!found.ok() && malformed) {
+      malformed->push_back(e);
+      continue;
+    }
     if (!found.ok()) return found.status();
     if (!found.value()) continue;
     Json& record = *found.value();
@@ -137,23 +137,70 @@ Result<bool> readFlag(Database& db, std::string_view key) {
   return v.value() && v.value()->is_boolean() && v.value()->get<bool>();
 }
 
+namespace {
+
+// An instant in an index column, as instantValue reads a member.
+std::string columnInstant(const char* column) {
+  const std::string c = column;
+  return "CASE WHEN typeof(" + c + ") = 'integer' THEN " + c + " WHEN typeof(" + c + ") = 'real' AND abs(" + c +
+         ") <= 9.0e15 THEN CAST(" + c + " AS INTEGER) END";
+}
+
+// An instant in a member of the stored JSON; NULL for a row that does not parse.
+std::string memberInstant(const char* member) {
+  const std::string path = std::string("'$.") + member + "'";
+  const std::string v = "json_extract(json, " + path + ")";
+  return "CASE WHEN json_valid(json) THEN CASE json_type(json, " + path + ") WHEN 'integer' THEN " + v +
+         " WHEN 'real' THEN CASE WHEN abs(" + v + ") <= 9.0e15 THEN CAST(" + v + " AS INTEGER) END END END";
+}
+
+// One upsert entry per row of `table`, at the time `timeSql` gives, in one statement.
+Status queueAll(Database& db, const char* table, const char* key, std::string_view outboxTable,
+                const std::string& timeSql) {
+  const std::string sql = std::string("INSERT OR REPLACE INTO outbox (\"table\", entityId, json) SELECT ?1, ") + key +
+                          ", json_object('table', ?1, 'entityId', " + key + ", 'op', 'upsert', 'updatedAt', " +
+                          timeSql + ") FROM " + table;
+  auto stmt = db.prepare(sql);
+  if (!stmt.ok()) return stmt.status();
+  stmt.value().bind(1, outboxTable);
+  return stmt.value().run();
+}
+
+}  // namespace
+
 Status queueEverything(Database& db, int64_t now) {
   return store::inTransaction(db, [&]() -> Status {
-    auto byRecordTime = [](std::string_view, const Json& row) { return recordTime(row); };
-    Status s = queueTable(db, Table::kProjects, store::kOutboxProjects, byRecordTime);
-    if (s.ok()) s = queueTable(db, Table::kTasks, store::kOutboxTasks, byRecordTime);
-    if (s.ok()) s = queueTable(db, Table::kFolders, store::kOutboxFolders, byRecordTime);
+    // Projects keep both times in index columns; tasks and folders may lack
+    // updatedAt, which only their JSON holds.
+    Status s = queueAll(db, "projects", "id", store::kOutboxProjects,
+                        "coalesce(" + columnInstant("updatedAt") + ", " + columnInstant("createdAt") + ", 0)");
     if (s.ok()) {
-      s = queueTable(db, Table::kImages, store::kOutboxImages, [](std::string_view, const Json& row) {
-        return std::optional<int64_t>(instantValue(row.value("createdAt", Json())).value_or(0));
-      });
+      s = queueAll(db, "tasks", "id", store::kOutboxTasks,
+                   "coalesce(" + memberInstant("updatedAt") + ", " + columnInstant("createdAt") + ", 0)");
     }
     if (s.ok()) {
-      s = queueTable(db, Table::kMeta, store::kOutboxSettings, [now](std::string_view key, const Json&) {
-        return store::isSyncedMetaKey(key) ? std::optional<int64_t>(now) : std::nullopt;
-      });
+      s = queueAll(db, "folders", "id", store::kOutboxFolders,
+                   "coalesce(" + memberInstant("updatedAt") + ", " + columnInstant("createdAt") + ", 0)");
     }
-    return s;
+    if (s.ok()) s = queueAll(db, "images", "hash", store::kOutboxImages, "coalesce(" + columnInstant("createdAt") + ", 0)");
+    if (!s.ok()) return s;
+    // Few rows; which keys sync is decided by isSyncedMetaKey alone.
+    auto keys = db.prepare("SELECT key FROM meta");
+    if (!keys.ok()) return keys.status();
+    std::vector<std::string> synced;
+    for (;;) {
+      auto row = keys.value().step();
+      if (!row.ok()) return row.status();
+      if (!row.value()) break;
+      std::string_view key = keys.value().columnText(0);
+      if (store::isSyncedMetaKey(key)) synced.emplace_back(key);
+    }
+    keys.value().reset();
+    for (auto& key : synced) {
+      s = putEntry(db, store::kOutboxSettings, std::move(key), now);
+      if (!s.ok()) return s;
+    }
+    return Status::Ok();
   });
 }
 

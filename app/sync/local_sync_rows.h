@@ -37,9 +37,11 @@ struct PushRow {
 };
 
 // The rows for `entries` (all of `table`). An entry whose record is gone
-// yields no row.
+// yields no row. A stored row that does not parse fails the read, or, with
+// `malformed`, is listed there instead.
 Result<std::vector<PushRow>> readPushRows(store::Database& db, const std::string& table,
-                                          const std::vector<store::OutboxEntry>& entries, const std::string& userId);
+                                          const std::vector<store::OutboxEntry>& entries, const std::string& userId,
+                                          std::vector<store::OutboxEntry>* malformed = nullptr);
 
 // Deletes each entry that is still exactly as sent (same op and updatedAt);
 // an entry recorded anew while it was being sent stays for the next push.

@@ -20,8 +20,7 @@ Result<std::string> nameOf(store::Database& db, const store::OutboxEntry& entry)
   auto local = localTableOf(entry.table);
   if (!local || *local == store::Table::kImages) return std::string();
   auto row = store::getRow(db, *local, entry.entityId);
-  if (!row.ok()) return row.status();
-  if (!row.value()) return std::string();
+  if (!row.ok() || !row.value()) return std::string();  // gone, or a row that does not parse
   return text(*row.value(), *local == store::Table::kTasks ? "text" : "name");
 }
 

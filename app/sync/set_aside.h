@@ -44,7 +44,7 @@ Result<std::vector<SetAsideItem>> readSetAside(store::Database& db);
 Result<bool> setAside(store::Database& db, const store::OutboxEntry& entry, const std::string& message);
 
 // Forgets the refusals of these entities of `table` (sent since, or replaced
-// by a pulled row). REQUIRES: inside a transaction or a single write is fine.
+// by a pulled row). One write of the meta row, or none.
 Status dropSetAside(store::Database& db, std::string_view table, const std::vector<std::string>& entityIds);
 
 }  // namespace velmora::sync

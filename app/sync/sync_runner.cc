@@ -115,13 +115,19 @@ Status SyncRunner::pushUpserts(const RunContext& ctx, const std::string& table,
   for (size_t from = 0; from < entries.size(); from += limits_.rowsPerRead) {
     const std::vector<store::OutboxEntry> slice(entries.begin() + from,
                                                 entries.begin() + std::min(entries.size(), from + limits_.rowsPerRead));
+    std::vector<store::OutboxEntry> malformed;
     auto rows = onWriter<std::vector<PushRow>>(
-        [&](store::Database& db) { return readPushRows(db, table, slice, ctx.userId); });
+        [&](store::Database& db) { return readPushRows(db, table, slice, ctx.userId, &malformed); });
     if (!rows.ok()) return Status::Error("push upsert " + table + ": " + rows.message());
+    for (const auto& e : malformed) {
+      Status s = setAsideRow(e, "the stored row is malformed");
+      if (!s.ok()) return s;
+    }
 
     // Entries whose record is gone have nothing to send; they count as sent.
     std::set<std::string> withRow;
     for (const auto& r : rows.value()) withRow.insert(r.entry.entityId);
+    for (const auto& e : malformed) withRow.insert(e.entityId);
     std::vector<store::OutboxEntry> gone;
     for (const auto& e : slice) {
       if (!withRow.count(e.entityId)) gone.push_back(e);
