@@ -45,6 +45,7 @@
 #include "app/core/status.h"
 #include "app/db/project_repository.h"
 #include "app/db/store_database.h"
+#include "app/store/document_cache.h"
 #include "app/store/store_delta.h"
 #include "app/store/store_state.h"
 #include "app/store/toast_store.h"
@@ -181,6 +182,27 @@ class ProjectStore {
   Status setColors(const Json& patch);
   void setOnboardingDone(std::string_view tour);  // "basic", or anything else for the advanced tour
 
+  // --- Documents (project_documents.cc) ---
+  // The document and board of a live or trashed project. Project records in
+  // state() carry neither (their `content` is null, `canvas` absent): every
+  // reader of a document comes here. A document not in memory is read from
+  // the database (one row, on the calling thread) and kept in a cache
+  // bounded in bytes (document_cache.h); what a read returns always holds
+  // every change the store made before it, written or not.
+  //
+  // Returns nullptr when no project has that id, an error when its row
+  // cannot be read or parsed. The pointer is valid until the next call into
+  // the store: any action, or another documents() call, may drop the entry.
+  Result<const ProjectDocuments*> documents(std::string_view projectId);
+  // The document alone; nullptr when the project is unknown or its row
+  // cannot be read (logged as "[store] …").
+  const Json* contentOf(std::string_view projectId);
+  // Calls `fn` with the document; false, without calling it, when contentOf
+  // would give nullptr. `fn` must not call into the store.
+  bool withContent(std::string_view projectId, const std::function<void(const Json& content)>& fn);
+  const DocumentCache& documentCache() const { return documentCache_; }
+  void setDocumentCacheBudget(size_t bytes) { documentCache_.setBudget(bytes); }
+
   // --- Backup (backup_store.cc) ---
   // flushPendingWrites, then the backup file's text (backup_repository.h).
   void exportBackup(std::function<void(Result<std::string>)> done);
@@ -266,6 +288,7 @@ class ProjectStore {
   std::map<int, Listener> listeners_;
   int nextListener_ = 1;
   PendingQueue content_, canvas_;
+  DocumentCache documentCache_;
   bool loading_ = false;
   int loadsStarted_ = 0;
   std::vector<Completion> hydrateWaiters_;
