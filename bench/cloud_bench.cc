@@ -144,8 +144,7 @@ Server& SharedServer() {
   return server;
 }
 
-// Task rows shaped like the app's pushes. Task ids are unique across users,
-// so each client has its own `prefix`.
+// Task rows shaped like the app's pushes, with ids made from `prefix`.
 std::string TaskRows(const std::string& prefix, int count, int64_t updated_at, int id_offset) {
   nlohmann::json rows = nlohmann::json::array();
   for (int i = 0; i < count; ++i) {

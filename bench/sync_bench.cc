@@ -4,13 +4,17 @@
 //   BM_BootstrapDataset  the 10,000-project dataset (100,000 tasks, 500
 //                        folders) bootstrapped into an empty account
 //   BM_PullIntoEmptyDevice  100,000 task rows pulled into an empty device
-// Counters: rows_per_s, longest_loop_block_ms.
+//   BM_PushChanges       50,000 changed tasks pushed by a signed-in device
+// Counters: rows_per_s, and longest_loop_block_ms: the longest a probe posted
+// to the core loop every 2 ms waited while the sync ran (what a click would
+// have waited).
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -23,6 +27,8 @@
 #include "app/core/clock.h"
 #include "app/core/event_loop.h"
 #include "app/db/data_dir.h"
+#include "app/db/outbox.h"
+#include "app/db/rows.h"
 #include "app/db/store_database.h"
 #include "app/store/project_store.h"
 #include "app/sync/sync_module.h"
@@ -173,6 +179,40 @@ struct Core {
   }
 };
 
+// Posts a no-op to the core loop every 2 ms and keeps the longest time one
+// waited to run.
+class LoopProbe {
+ public:
+  explicit LoopProbe(core::EventLoop& loop) : loop_(loop), thread_([this] { run(); }) {}
+  ~LoopProbe() { stop(); }
+  double stop() {
+    if (thread_.joinable()) {
+      stopping_ = true;
+      thread_.join();
+    }
+    return longestMs_.load();
+  }
+
+ private:
+  void run() {
+    while (!stopping_) {
+      auto done = std::make_shared<std::promise<void>>();
+      const auto posted = std::chrono::steady_clock::now();
+      loop_.post([done] { done->set_value(); });
+      done->get_future().wait();
+      const double waited = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - posted).count();
+      double longest = longestMs_.load();
+      while (waited > longest && !longestMs_.compare_exchange_weak(longest, waited)) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  }
+  core::EventLoop& loop_;
+  std::atomic<bool> stopping_{false};
+  std::atomic<double> longestMs_{0};
+  std::thread thread_;
+};
+
 std::string tempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "velmora-sync-bench-XXXXXX").string();
   return ::mkdtemp(tmpl.data());
@@ -194,11 +234,14 @@ void BM_BootstrapDataset(benchmark::State& state) {
       Core device(dir, cloud.config());
       state.ResumeTiming();
       const auto start = std::chrono::steady_clock::now();
+      LoopProbe probe(device.loop);
       if (!device.signInAndSync(true)) state.SkipWithError("bootstrap failed");
       const double ms = msSince(start);
+      const double longest = probe.stop();
       state.PauseTiming();
+      state.counters["seconds"] = ms / 1000.0;
       state.counters["rows_per_s"] = (10'000 + 100'000 + 500) / (ms / 1000.0);
-      state.counters["longest_loop_block_ms"] = double(device.loop.longestTaskMs());
+      state.counters["longest_loop_block_ms"] = longest;
     }
     std::filesystem::remove_all(dir);
     state.ResumeTiming();
@@ -218,14 +261,14 @@ void BM_PullIntoEmptyDevice(benchmark::State& state) {
       Core seed(seedDir, cloud.config());
       seed.signInAndSync(true);
       BackendHttp http(cloud.config());
-      BackendApi api(http, seed.sync->session());
+      HttpBackendApi api(http, seed.sync->session());
       const std::string user = seed.sync->session().user()->id;
       Json project = Json::array({{{"id", "p"}, {"user_id", user}, {"name", "Bench"}, {"content", nullptr},
                                    {"canvas", nullptr}, {"kind", nullptr}, {"folder_id", nullptr},
                                    {"text_color", nullptr}, {"fill_color", nullptr}, {"status_colors", nullptr},
                                    {"date_key", nullptr}, {"created_at", 1}, {"updated_at", 1},
                                    {"deleted_at", nullptr}}});
-      if (Status s = api.upsertRows("projects", project); !s.ok()) {
+      if (Status s = api.upsertRows("projects", project).status(); !s.ok()) {
         state.SkipWithError(s.message().c_str());
         return;
       }
@@ -238,7 +281,7 @@ void BM_PullIntoEmptyDevice(benchmark::State& state) {
                           {"due_has_time", nullptr}, {"created_at", 1000 + i}, {"completed_at", nullptr},
                           {"updated_at", 1000 + i}, {"deleted_at", nullptr}});
         }
-        Status s = api.upsertRows("tasks", rows);
+        Status s = api.upsertRows("tasks", rows).status();
         if (!s.ok()) {
           state.SkipWithError(s.message().c_str());
           return;
@@ -250,11 +293,14 @@ void BM_PullIntoEmptyDevice(benchmark::State& state) {
       Core device(dir, cloud.config());
       state.ResumeTiming();
       const auto start = std::chrono::steady_clock::now();
+      LoopProbe probe(device.loop);
       if (!device.signInAndSync(false)) state.SkipWithError("pull failed");
       const double ms = msSince(start);
+      const double longest = probe.stop();
       state.PauseTiming();
+      state.counters["seconds"] = ms / 1000.0;
       state.counters["rows_per_s"] = kRows / (ms / 1000.0);
-      state.counters["longest_loop_block_ms"] = double(device.loop.longestTaskMs());
+      state.counters["longest_loop_block_ms"] = longest;
     }
     std::filesystem::remove_all(dir);
     std::filesystem::remove_all(seedDir);
@@ -262,6 +308,63 @@ void BM_PullIntoEmptyDevice(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PullIntoEmptyDevice)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+void BM_PushChanges(benchmark::State& state) {
+  constexpr int kTasks = 50'000;
+  for (auto _ : state) {
+    state.PauseTiming();
+    Cloud cloud;
+    if (!cloud.start(state)) return;
+    const std::string dir = tempDir();
+    {
+      Core device(dir, cloud.config());
+      if (!device.signInAndSync(true)) {
+        state.SkipWithError("sign-up failed");
+        return;
+      }
+      // Changed rows with their outbox entries, as a burst of edits leaves them.
+      std::promise<Status> written;
+      device.db->run(
+          [](store::Database& db) {
+            return store::inTransaction(db, [&]() -> Status {
+              Status s = store::putRow(db, store::Table::kProjects,
+                                       Json{{"id", "p"}, {"name", "Bench"}, {"createdAt", 1}, {"updatedAt", 1}});
+              for (int i = 0; s.ok() && i < kTasks; ++i) {
+                const std::string id = "task-" + std::to_string(i);
+                s = store::putRow(db, store::Table::kTasks,
+                                  Json{{"id", id}, {"projectId", "p"}, {"text", "Task number " + std::to_string(i)},
+                                       {"markId", "m" + std::to_string(i)}, {"status", "not_started"},
+                                       {"priority", "medium"}, {"dueDate", nullptr}, {"createdAt", 1000 + i},
+                                       {"completedAt", nullptr}, {"updatedAt", 1000 + i}});
+                if (s.ok()) s = store::putOutboxEntry(db, {"tasks", id, store::OutboxOp::kUpsert, 1000 + i});
+              }
+              return s;
+            });
+          },
+          [&](const Status& s) { written.set_value(s); });
+      if (Status s = written.get_future().get(); !s.ok()) {
+        state.SkipWithError(s.message().c_str());
+        return;
+      }
+      state.ResumeTiming();
+      const auto start = std::chrono::steady_clock::now();
+      LoopProbe probe(device.loop);
+      std::promise<Status> pushed;
+      device.loop.call([&] { device.sync->engine().pushNow([&](const Status& s) { pushed.set_value(s); }); });
+      Status s = pushed.get_future().get();
+      const double ms = msSince(start);
+      const double longest = probe.stop();
+      state.PauseTiming();
+      if (!s.ok()) state.SkipWithError(s.message().c_str());
+      state.counters["seconds"] = ms / 1000.0;
+      state.counters["rows_per_s"] = kTasks / (ms / 1000.0);
+      state.counters["longest_loop_block_ms"] = longest;
+    }
+    std::filesystem::remove_all(dir);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PushChanges)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 }  // namespace
 }  // namespace velmora::sync

@@ -122,8 +122,11 @@ ApiResponse Router::Rest(const ApiRequest& r) {
   if (s.size() == 3) {
     if (r.method != "GET") throw MethodNotAllowed();
     std::string user = accounts_.Authenticate(r.authorization);
-    auto after = r.query.find("updated_after");
-    return rows_.Select(*table, user, after == r.query.end() ? std::string() : after->second);
+    Rows::SelectPage page;
+    page.updated_after = QueryValue(r, "updated_after");
+    page.limit = QueryValue(r, "limit");
+    if (auto key = r.query.find("after_key"); key != r.query.end()) page.after_key = key->second;
+    return rows_.Select(*table, user, page);
   }
   const std::string& op = s[3];
   if (op != "upsert" && op != "mark" && !(op == "delete" && table->name == "push_subscriptions"))

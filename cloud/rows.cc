@@ -20,35 +20,50 @@ std::string UpsertSql(const TableSpec& t) {
     names += ", " + c.name;
     if (c.name != t.row_key) update += std::string(update.empty() ? "" : ", ") + c.name + " = EXCLUDED." + c.name;
   }
-  std::string conflict = t.key_is_global ? t.row_key : "user_id, " + t.row_key;
-  // A sent user_id is not among the record's columns, so it is never read.
+  // A sent user_id is not among the record's columns, so it is never read:
+  // every row is the caller's, keyed within the caller's rows.
   // The last row of a repeated key wins, as if the rows were sent one by one.
   return "WITH input AS ("
-         " SELECT r.*, e.ord FROM json_array_elements($1::json) WITH ORDINALITY AS e(v, ord)"
-         " CROSS JOIN LATERAL json_to_record(e.v) AS r(" + record_type + ")),"
-         " latest AS (SELECT DISTINCT ON (" + t.row_key + ") * FROM input ORDER BY " + t.row_key + ", ord DESC),"
-         " written AS (INSERT INTO " + t.name + " AS t (user_id" + names + ")"
+         " SELECT * FROM ROWS FROM (json_to_recordset($1::json) AS (" + record_type + ")) WITH ORDINALITY AS r),"
+         " latest AS (SELECT DISTINCT ON (" + t.row_key + ") * FROM input ORDER BY " + t.row_key + ", ordinality DESC)"
+         " INSERT INTO " + t.name + " AS t (user_id" + names + ")"
          " SELECT $2::uuid" + names + " FROM latest"
-         " ON CONFLICT (" + conflict + ") DO UPDATE SET " + update +
-         " WHERE t.user_id = EXCLUDED.user_id RETURNING 1)"
-         " SELECT (SELECT count(*) FROM latest), (SELECT count(*) FROM written)";
+         " ON CONFLICT (user_id, " + t.row_key + ") DO UPDATE SET " + update;
 }
+
+constexpr int64_t kMaxPage = 10000;
 
 }  // namespace
 
-ApiResponse Rows::Select(const TableSpec& table, const std::string& user_id, const std::string& updated_after) {
-  std::string sql = "SELECT coalesce(json_agg(t ORDER BY t.updated_at, t." + table.row_key +
-                    "), '[]')::text FROM " + table.name + " t WHERE t.user_id = $1";
+ApiResponse Rows::Select(const TableSpec& table, const std::string& user_id, const SelectPage& page) {
+  std::optional<int64_t> after;
+  if (!page.updated_after.empty()) {
+    after = ParseInteger(page.updated_after);
+    if (!after) throw BadRequest("updated_after must be a whole number of milliseconds");
+  }
+  std::optional<int64_t> limit;
+  if (!page.limit.empty()) {
+    limit = ParseInteger(page.limit);
+    if (!limit || *limit < 1 || *limit > kMaxPage)
+      throw BadRequest("limit must be a whole number from 1 to " + std::to_string(kMaxPage));
+  }
+  if (page.after_key && !after) throw BadRequest("after_key needs updated_after");
+
+  // Rows come in (updated_at, key) order, which is unique within a user's
+  // rows, so a page ends at a row and the next page starts right after it.
+  const std::string& key = table.row_key;
+  std::string where = "t.user_id = $1";
+  if (after && page.after_key) where += " AND (t.updated_at, t." + key + ") > ($2, $3)";
+  else if (after) where += " AND t.updated_at > $2";
+  std::string sql = "SELECT coalesce(json_agg(t ORDER BY t.updated_at, t." + key + "), '[]')::text FROM (SELECT * FROM " +
+                    table.name + " t WHERE " + where + " ORDER BY t.updated_at, t." + key +
+                    (limit ? " LIMIT " + std::to_string(*limit) : std::string()) + ") t";
   auto conn = pool_.Acquire();
   pqxx::nontransaction txn(*conn);
   pqxx::result r;
-  if (updated_after.empty()) {
-    r = txn.exec_params(sql, user_id);
-  } else {
-    std::optional<int64_t> after = ParseInteger(updated_after);
-    if (!after) throw BadRequest("updated_after must be a whole number of milliseconds");
-    r = txn.exec_params(sql + " AND t.updated_at > $2", user_id, *after);
-  }
+  if (after && page.after_key) r = txn.exec_params(sql, user_id, *after, *page.after_key);
+  else if (after) r = txn.exec_params(sql, user_id, *after);
+  else r = txn.exec_params(sql, user_id);
   return JsonResponse(200, r[0][0].as<std::string>());
 }
 
@@ -69,11 +84,8 @@ ApiResponse Rows::Upsert(const TableSpec& table, const std::string& user_id, con
   auto conn = pool_.Acquire();
   pqxx::work txn(*conn);
   pqxx::result r = txn.exec_params(UpsertSql(table), body, user_id);
-  int64_t distinct = r[0][0].as<int64_t>();
-  int64_t written = r[0][1].as<int64_t>();
-  if (written != distinct) throw Forbidden("A row with that key belongs to another user");
   txn.commit();
-  return JsonResponse(200, CountJson(written));
+  return JsonResponse(200, CountJson(r.affected_rows()));
 }
 
 ApiResponse Rows::Mark(const TableSpec& table, const std::string& user_id, const std::string& body) {

@@ -1,69 +1,34 @@
 #include "cloud/table_specs.h"
 
+#include "app/sync/sync_tables.h"
+
 namespace velmora::cloud {
 
 namespace {
 
+TableSpec FromSyncTable(const sync::SyncTable& t) {
+  TableSpec spec{std::string(t.name), {}, std::string(t.key)};
+  for (const sync::SyncColumn& c : t.columns) {
+    if (c.column == "user_id") continue;
+    spec.columns.push_back({std::string(c.column), std::string(sync::sqlType(c.type))});
+  }
+  return spec;
+}
+
 const std::vector<TableSpec>& Tables() {
-  static const std::vector<TableSpec> tables = {
-      {"projects",
-       {{"id", "text"},
-        {"name", "text"},
-        {"content", "json"},
-        {"canvas", "json"},
-        {"kind", "text"},
-        {"folder_id", "text"},
-        {"text_color", "text"},
-        {"fill_color", "text"},
-        {"status_colors", "json"},
-        {"date_key", "text"},
-        {"created_at", "bigint"},
-        {"updated_at", "bigint"},
-        {"deleted_at", "bigint"}},
-       "id"},
-      {"folders",
-       {{"id", "text"},
-        {"name", "text"},
-        {"is_open", "boolean"},
-        {"parent_id", "text"},
-        {"created_at", "bigint"},
-        {"updated_at", "bigint"},
-        {"deleted_at", "bigint"}},
-       "id"},
-      {"tasks",
-       {{"id", "text"},
-        {"project_id", "text"},
-        {"text", "text"},
-        {"mark_id", "text"},
-        {"status", "text"},
-        {"priority", "text"},
-        {"due_date", "bigint"},
-        {"due_has_time", "boolean"},
-        {"created_at", "bigint"},
-        {"completed_at", "bigint"},
-        {"updated_at", "bigint"},
-        {"deleted_at", "bigint"}},
-       "id"},
-      {"images",
-       {{"hash", "text"},
-        {"data", "text"},
-        {"content_type", "text"},
-        {"size", "bigint"},
-        {"created_at", "bigint"},
-        {"updated_at", "bigint"},
-        {"deleted_at", "bigint"}},
-       "hash",
-       false},
-      {"kv_settings",
-       {{"key", "text"}, {"value", "json"}, {"created_at", "bigint"}, {"updated_at", "bigint"}, {"deleted_at", "bigint"}},
-       "key",
-       false},
-      {"push_subscriptions",
-       {{"endpoint", "text"}, {"p256dh", "text"}, {"auth", "text"}, {"created_at", "bigint"}, {"updated_at", "bigint"}},
-       "endpoint",
-       true,
-       false},
-  };
+  static const std::vector<TableSpec> tables = [] {
+    std::vector<TableSpec> all;
+    for (const sync::SyncTable& t : sync::kSyncTables) all.push_back(FromSyncTable(t));
+    all.push_back({"push_subscriptions",
+                   {{"endpoint", "text"},
+                    {"p256dh", "text"},
+                    {"auth", "text"},
+                    {"created_at", "bigint"},
+                    {"updated_at", "bigint"}},
+                   "endpoint",
+                   false});
+    return all;
+  }();
   return tables;
 }
 

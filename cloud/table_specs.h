@@ -1,5 +1,7 @@
 // The row tables the app reads and writes, with their keys. Every SQL
 // identifier the row interface uses comes from here, never from a request.
+// The five synced tables are derived from the app's own description of them
+// (app/sync/sync_tables.h); push subscriptions are the server's own.
 #pragma once
 
 #include <string>
@@ -16,11 +18,9 @@ struct TableSpec {
   std::string name;
   // Columns besides user_id, in table order; the first is the row key.
   std::vector<ColumnSpec> columns;
-  // The key within one user's rows: `id`, `hash`, `key` or `endpoint`.
+  // The key within one user's rows: `id`, `hash`, `key` or `endpoint`. Rows
+  // are keyed by (user_id, row_key), so two users may hold the same key.
   std::string row_key;
-  // True when the key is unique across all users (a row can belong to someone
-  // else); false when user_id is part of the conflict key.
-  bool key_is_global = true;
   // Rows are marked deleted (updated_at, deleted_at) rather than removed.
   bool markable = true;
 };

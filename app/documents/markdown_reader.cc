@@ -23,6 +23,81 @@ void ensureExtensions() {
   std::call_once(once, [] { cmark_gfm_core_extensions_ensure_registered(); });
 }
 
+// Quotes nested deeper than the document keeps (the HTML tree unwraps them
+// past html::kMaxDomDepth) cost the HTML step time quadratic in their depth;
+// markers past that depth are dropped from the line before parsing.
+constexpr size_t kMaxQuoteMarkers = html::kMaxDomDepth;
+
+std::string capQuoteDepth(std::string text) {
+  std::string out;
+  size_t copied = 0;
+  for (size_t line = 0; line < text.size();) {
+    size_t end = text.find('\n', line);
+    if (end == std::string::npos) end = text.size();
+    size_t markers = 0;
+    size_t pos = line;
+    size_t cut = std::string::npos;
+    while (pos < end && (text[pos] == '>' || text[pos] == ' ' || text[pos] == '\t')) {
+      if (text[pos] == '>' && ++markers == kMaxQuoteMarkers) cut = pos + 1;
+      ++pos;
+    }
+    if (cut != std::string::npos && markers > kMaxQuoteMarkers) {
+      out.append(text, copied, cut - copied);
+      out += ' ';
+      copied = pos;
+    }
+    line = end + 1;
+  }
+  if (copied == 0) return text;
+  out.append(text, copied, std::string::npos);
+  return out;
+}
+
+// A code block's text ends with the line feed before its closing fence; that
+// line feed belongs to the fence, not to the code (kept, every write and read
+// would add an empty line at the end of the block).
+void dropCodeLineEnds(cmark_node* root) {
+  cmark_iter* iter = cmark_iter_new(root);
+  for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    if (ev != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_CODE_BLOCK) continue;
+    const char* literal = cmark_node_get_literal(node);
+    std::string_view code = literal == nullptr ? std::string_view() : std::string_view(literal);
+    if (code.ends_with('\n')) cmark_node_set_literal(node, std::string(code.substr(0, code.size() - 1)).c_str());
+  }
+  cmark_iter_free(iter);
+}
+
+// The parser marks a task item done when "[x]" appears anywhere in its text
+// ("- [ ] see [x]" came back done). The box is read again from the item's
+// first line instead.
+void fixTaskBoxes(cmark_node* root, std::string_view markdown) {
+  std::vector<size_t> lineStarts;
+  cmark_iter* iter = cmark_iter_new(root);
+  for (cmark_event_type ev; (ev = cmark_iter_next(iter)) != CMARK_EVENT_DONE;) {
+    cmark_node* node = cmark_iter_get_node(iter);
+    if (ev != CMARK_EVENT_ENTER || cmark_node_get_type(node) != CMARK_NODE_ITEM) continue;
+    const char* kind = cmark_node_get_type_string(node);
+    if (kind == nullptr || std::string_view(kind) != "tasklist") continue;
+    if (lineStarts.empty()) {
+      lineStarts.push_back(0);
+      for (size_t i = 0; i < markdown.size(); ++i) {
+        if (markdown[i] == '\n') lineStarts.push_back(i + 1);
+      }
+    }
+    int line = cmark_node_get_start_line(node);
+    int column = cmark_node_get_start_column(node);
+    if (line < 1 || column < 1 || static_cast<size_t>(line) > lineStarts.size()) continue;
+    size_t pos = lineStarts[static_cast<size_t>(line) - 1] + static_cast<size_t>(column) - 1;
+    size_t box = markdown.find('[', pos);
+    size_t end = markdown.find('\n', pos);
+    if (box == std::string_view::npos || box + 2 >= markdown.size() || (end != std::string_view::npos && box > end)) continue;
+    char mark = markdown[box + 1];
+    cmark_gfm_extensions_set_tasklist_item_checked(node, mark == 'x' || mark == 'X');
+  }
+  cmark_iter_free(iter);
+}
+
 std::string renderGfm(std::string_view markdown) {
   ensureExtensions();
   const int options = CMARK_OPT_UNSAFE | CMARK_OPT_VALIDATE_UTF8 | CMARK_OPT_TABLE_PREFER_STYLE_ATTRIBUTES;
@@ -36,6 +111,8 @@ std::string renderGfm(std::string_view markdown) {
   cmark_parser_feed(parser.get(), markdown.data(), markdown.size());
   std::unique_ptr<cmark_node, decltype(&cmark_node_free)> root(cmark_parser_finish(parser.get()), cmark_node_free);
   if (!root) throw std::bad_alloc();
+  dropCodeLineEnds(root.get());
+  fixTaskBoxes(root.get(), markdown);
   char* html = cmark_render_html(root.get(), options, cmark_parser_get_syntax_extensions(parser.get()));
   if (html == nullptr) throw std::bad_alloc();
   std::string out(html);
@@ -172,11 +249,11 @@ std::string postProcessHtml(std::string_view html) {
 }
 
 std::string markdownToPmHtml(std::string_view markdown) {
-  return postProcessHtml(renderGfm(stripFrontmatter(markdown)));
+  return postProcessHtml(renderGfm(capQuoteDepth(stripFrontmatter(markdown))));
 }
 
 Json markdownToDocument(std::string_view markdown) {
-  Dom dom = Dom::parse(renderGfm(stripFrontmatter(markdown)));
+  Dom dom = Dom::parse(renderGfm(capQuoteDepth(stripFrontmatter(markdown))));
   postProcessDom(dom);
   return domToDocument(dom);
 }

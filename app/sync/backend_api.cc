@@ -1,5 +1,7 @@
 #include "app/sync/backend_api.h"
 
+#include "app/sync/row_mapping.h"
+
 namespace velmora::sync {
 
 namespace {
@@ -23,7 +25,32 @@ std::string objectPath(const std::string& path) { return "/storage/v1/object/ima
 
 }  // namespace
 
-Result<SessionTokens> BackendApi::signIn(const std::string& email, const std::string& password) const {
+WriteOutcome WriteOutcome::Of(const Result<HttpReply>& reply) {
+  if (!reply.ok()) return Failed(reply.message());
+  const HttpReply& r = reply.value();
+  if (r.ok()) return Ok();
+  const bool mayPassLater = r.status == 401 || r.status == 408 || r.status == 429;
+  if (r.status >= 400 && r.status < 500 && !mayPassLater) return Refused(r.errorMessage());
+  return Failed(r.errorMessage());
+}
+
+Result<std::vector<Json>> BackendApi::selectRows(const std::string& table, int64_t after) const {
+  constexpr size_t kPage = 5000;
+  std::vector<Json> all;
+  PageStart start{after, std::nullopt};
+  for (;;) {
+    auto page = selectPage(table, start, kPage);
+    if (!page.ok()) return page.status();
+    const size_t n = page.value().size();
+    for (auto& row : page.value()) all.push_back(std::move(row));
+    if (n < kPage) return all;
+    const Json& last = all.back();
+    start.updatedAt = last.value("updated_at", int64_t{0});
+    start.key = last.value(std::string(remoteKeyColumn(table)), std::string());
+  }
+}
+
+Result<SessionTokens> HttpBackendApi::signIn(const std::string& email, const std::string& password) const {
   auto reply = http_.send(jsonPost("/auth/v1/token?grant_type=password", {{"email", email}, {"password", password}}));
   if (!reply.ok() || !reply.value().ok()) return failureOf(reply);
   auto session = sessionFromJson(Json::parse(reply.value().body, nullptr, false));
@@ -31,7 +58,7 @@ Result<SessionTokens> BackendApi::signIn(const std::string& email, const std::st
   return session;
 }
 
-Result<SignUpOutcome> BackendApi::signUp(const std::string& email, const std::string& password) const {
+Result<SignUpOutcome> HttpBackendApi::signUp(const std::string& email, const std::string& password) const {
   auto reply = http_.send(jsonPost("/auth/v1/signup", {{"email", email}, {"password", password}}));
   if (!reply.ok() || !reply.value().ok()) return failureOf(reply);
   Json j = Json::parse(reply.value().body, nullptr, false);
@@ -48,7 +75,7 @@ Result<SignUpOutcome> BackendApi::signUp(const std::string& email, const std::st
   return out;
 }
 
-Status BackendApi::signOut(const std::string& accessToken) const {
+Status HttpBackendApi::signOut(const std::string& accessToken) const {
   HttpRequest r;
   r.method = "POST";
   r.path = "/auth/v1/logout";
@@ -59,10 +86,13 @@ Status BackendApi::signOut(const std::string& accessToken) const {
   return Status::Ok();
 }
 
-Result<std::vector<Json>> BackendApi::selectRows(const std::string& table, int64_t after) const {
+Result<std::vector<Json>> HttpBackendApi::selectPage(const std::string& table, const PageStart& start,
+                                                     size_t limit) const {
   HttpRequest r;
-  r.path = "/rest/v1/" + urlEncode(table) + "?updated_after=" + std::to_string(after);
-  r.timeoutSeconds = 600;
+  r.path = "/rest/v1/" + urlEncode(table) + "?updated_after=" + std::to_string(start.updatedAt) +
+           "&limit=" + std::to_string(limit);
+  if (start.key) r.path += "&after_key=" + urlEncode(*start.key);
+  r.timeoutSeconds = 300;
   auto reply = authorized(r);
   if (!reply.ok() || !reply.value().ok()) return failureOf(reply);
   Json j = Json::parse(reply.value().body, nullptr, false);
@@ -73,35 +103,31 @@ Result<std::vector<Json>> BackendApi::selectRows(const std::string& table, int64
   return rows;
 }
 
-Status BackendApi::upsertRows(const std::string& table, const Json& rows) const {
+WriteOutcome HttpBackendApi::upsertRows(const std::string& table, const Json& rows) const {
   HttpRequest r = jsonPost("/rest/v1/" + urlEncode(table) + "/upsert", rows);
   r.timeoutSeconds = 600;
-  auto reply = authorized(std::move(r));
-  if (!reply.ok() || !reply.value().ok()) return failureOf(reply);
-  return Status::Ok();
+  return WriteOutcome::Of(authorized(std::move(r)));
 }
 
-Status BackendApi::markDeleted(const std::string& table, const std::vector<std::string>& ids, int64_t at) const {
+Status HttpBackendApi::markDeleted(const std::string& table, const std::vector<std::string>& ids, int64_t at) const {
   auto reply = authorized(
       jsonPost("/rest/v1/" + urlEncode(table) + "/mark", {{"ids", ids}, {"updated_at", at}, {"deleted_at", at}}));
   if (!reply.ok() || !reply.value().ok()) return failureOf(reply);
   return Status::Ok();
 }
 
-Status BackendApi::uploadObject(const std::string& path, const std::string& bytes,
-                                const std::string& contentType) const {
+WriteOutcome HttpBackendApi::uploadObject(const std::string& path, const std::string& bytes,
+                                          const std::string& contentType) const {
   HttpRequest r;
   r.method = "PUT";
   r.path = objectPath(path);
   r.body = bytes;
   r.contentType = contentType.empty() ? "application/octet-stream" : contentType;
   r.timeoutSeconds = 300;
-  auto reply = authorized(std::move(r));
-  if (!reply.ok() || !reply.value().ok()) return failureOf(reply);
-  return Status::Ok();
+  return WriteOutcome::Of(authorized(std::move(r)));
 }
 
-Result<std::optional<DownloadedObject>> BackendApi::downloadObject(const std::string& path) const {
+Result<std::optional<DownloadedObject>> HttpBackendApi::downloadObject(const std::string& path) const {
   HttpRequest r;
   r.path = objectPath(path);
   r.timeoutSeconds = 300;
@@ -111,7 +137,7 @@ Result<std::optional<DownloadedObject>> BackendApi::downloadObject(const std::st
   return std::optional<DownloadedObject>(DownloadedObject{std::move(reply.value().body), reply.value().contentType});
 }
 
-Status BackendApi::removeObject(const std::string& path) const {
+Status HttpBackendApi::removeObject(const std::string& path) const {
   HttpRequest r;
   r.method = "DELETE";
   r.path = objectPath(path);

@@ -1,11 +1,13 @@
 #include "app/sync/local_sync_rows.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "app/db/json_parse.h"
 #include "app/db/rows.h"
 #include "app/sync/row_mapping.h"
+#include "app/sync/set_aside.h"
 
 namespace velmora::sync {
 
@@ -15,20 +17,6 @@ using store::Database;
 using store::OutboxEntry;
 using store::OutboxOp;
 using store::Table;
-
-std::optional<Table> localTable(std::string_view remote) {
-  if (remote == "projects") return Table::kProjects;
-  if (remote == "tasks") return Table::kTasks;
-  if (remote == "folders") return Table::kFolders;
-  if (remote == "images") return Table::kImages;
-  if (remote == "kv_settings") return Table::kMeta;
-  return std::nullopt;
-}
-
-const Json* memberOf(const Json& obj, const char* key) {
-  auto it = obj.find(key);
-  return it == obj.end() ? nullptr : &*it;
-}
 
 Status putEntry(Database& db, std::string_view table, std::string id, int64_t at) {
   return store::putOutboxEntry(db, OutboxEntry{std::string(table), std::move(id), OutboxOp::kUpsert, at});
@@ -52,10 +40,16 @@ Status queueTable(Database& db, Table table, std::string_view outboxTable,
   return Status::Ok();
 }
 
-std::optional<int64_t> recordTime(const Json& row) {
-  if (auto at = instantValue(row.value("updatedAt", Json())); at) return at;
-  if (auto at = instantValue(row.value("createdAt", Json())); at) return at;
-  return int64_t{0};
+
+}  // namespace
+
+std::optional<Table> localTableOf(std::string_view remote) {
+  if (remote == "projects") return Table::kProjects;
+  if (remote == "tasks") return Table::kTasks;
+  if (remote == "folders") return Table::kFolders;
+  if (remote == "images") return Table::kImages;
+  if (remote == "kv_settings") return Table::kMeta;
+  return std::nullopt;
 }
 
 Result<Json> readCursorMap(Database& db) {
@@ -65,11 +59,10 @@ Result<Json> readCursorMap(Database& db) {
   return Json::object();
 }
 
-}  // namespace
-
 Result<std::vector<PushRow>> readPushRows(Database& db, const std::string& table,
-                                          const std::vector<OutboxEntry>& entries, const std::string& userId) {
-  auto local = localTable(table);
+                                          const std::vector<OutboxEntry>& entries, const std::string& userId,
+                                          std::vector<OutboxEntry>* malformed) {
+  auto local = localTableOf(table);
   if (!local) return Result<std::vector<PushRow>>::Error("unknown sync table " + table);
   std::vector<PushRow> rows;
   rows.reserve(entries.size());
@@ -82,6 +75,10 @@ Result<std::vector<PushRow>> readPushRows(Database& db, const std::string& table
       continue;
     }
     auto found = store::getRow(db, *local, e.entityId);
+    if (!found.ok() && malformed) {
+      malformed->push_back(e);
+      continue;
+    }
     if (!found.ok()) return found.status();
     if (!found.value()) continue;
     Json& record = *found.value();
@@ -97,11 +94,21 @@ Result<std::vector<PushRow>> readPushRows(Database& db, const std::string& table
 
 Status deleteSentEntries(Database& db, const std::vector<OutboxEntry>& sent) {
   return store::inTransaction(db, [&]() -> Status {
+    auto stmt = db.cached(
+        "DELETE FROM outbox WHERE \"table\" = ? AND entityId = ? AND json_extract(json, '$.op') = ?"
+        " AND json_extract(json, '$.updatedAt') = ?");
+    if (!stmt.ok()) return stmt.status();
+    std::map<std::string, std::vector<std::string>> byTable;
     for (const OutboxEntry& e : sent) {
-      auto current = store::getOutboxEntry(db, e.table, e.entityId);
-      if (!current.ok()) return current.status();
-      if (!current.value() || !(*current.value() == e)) continue;
-      Status s = store::deleteOutboxEntry(db, e.table, e.entityId);
+      store::Statement& st = *stmt.value();
+      st.bind(1, e.table).bind(2, e.entityId).bind(3, store::toString(e.op)).bind(4, e.updatedAt);
+      Status s = st.run();
+      if (!s.ok()) return s;
+      byTable[e.table].push_back(e.entityId);
+    }
+    // A row the backend took is no longer one it refused.
+    for (const auto& [table, ids] : byTable) {
+      Status s = dropSetAside(db, table, ids);
       if (!s.ok()) return s;
     }
     return Status::Ok();
@@ -124,126 +131,76 @@ Result<int64_t> readCursor(Database& db, const std::string& table) {
   return instantValue(map.value().value(table, Json())).value_or(0);
 }
 
-Result<MergeOutcome> mergePulledRows(Database& db, const MergeInput& in,
-                                     const std::function<void(const std::string&)>& warn) {
-  auto local = localTable(in.table);
-  if (!local) return Result<MergeOutcome>::Error("unknown sync table " + in.table);
-  const std::string keyColumn(remoteKeyColumn(in.table));
-  MergeOutcome out;
-  Status s = store::inTransaction(db, [&]() -> Status {
-    if (in.stillCurrent && !in.stillCurrent()) return Status::Error("sync was switched off");
-    auto cursorMap = readCursorMap(db);
-    if (!cursorMap.ok()) return cursorMap.status();
-    out.cursor = instantValue(cursorMap.value().value(in.table, Json())).value_or(0);
-    auto advance = [&](int64_t at) {
-      if (!out.held) out.cursor = std::max(out.cursor, at);
-    };
-    for (const Json& row : in.rows) {
-      const Json* keyValue = row.is_object() ? memberOf(row, keyColumn.c_str()) : nullptr;
-      const Json* updatedValue = row.is_object() ? memberOf(row, "updated_at") : nullptr;
-      std::optional<int64_t> updatedAt = updatedValue ? instantValue(*updatedValue) : std::nullopt;
-      if (!keyValue || !keyValue->is_string() || keyValue->get_ref<const std::string&>().empty() || !updatedAt) {
-        warn("[sync] a pulled " + in.table + " row without a key or updated_at was skipped");
-        if (updatedAt) advance(*updatedAt);
-        continue;
-      }
-      const std::string& key = keyValue->get_ref<const std::string&>();
-      const bool deleted = !row.value("deleted_at", Json()).is_null();
-      if (*local == Table::kMeta && !store::isSyncedMetaKey(key)) {
-        advance(*updatedAt);
-        continue;
-      }
-
-      auto pending = store::getOutboxEntry(db, in.table, key);
-      if (!pending.ok()) return pending.status();
-      std::optional<int64_t> pendingAt;
-      if (pending.value()) pendingAt = pending.value()->updatedAt;
-      std::optional<int64_t> localAt;
-      if (!pendingAt && (*local == Table::kProjects || *local == Table::kTasks || *local == Table::kFolders)) {
-        auto current = store::getRow(db, *local, key);
-        if (!current.ok()) return current.status();
-        if (current.value()) localAt = localTimeOf(in.table, *current.value());
-      }
-      if (!remoteWins(*updatedAt, pendingAt, localAt)) {
-        advance(*updatedAt);
-        continue;
-      }
-      if (*local == Table::kProjects && in.heldProjects.count(key)) {
-        out.held = true;
-        continue;
-      }
-
-      // Build the local row (or the deletion) before touching anything.
-      std::optional<Json> replacement;
-      switch (*local) {
-        case Table::kProjects: replacement = localProjectFromRemote(row); break;
-        case Table::kFolders: replacement = localFolderFromRemote(row); break;
-        case Table::kTasks:
-          if (!deleted) replacement = localTaskFromRemote(row);
-          break;
-        case Table::kMeta:
-          if (!deleted) replacement = Json{{"key", key}, {"value", row.value("value", Json())}};
-          break;
-        case Table::kImages:
-          if (deleted) break;
-          if (const Json* data = memberOf(row, "data"); data && data->is_string()) {
-            replacement = localImageFromRemote(row, data->get<std::string>());
-            break;
-          }
-          if (auto f = in.images.find(key); f != in.images.end() && f->second.kind == FetchedImage::Kind::kReady) {
-            replacement = localImageFromRemote(row, f->second.dataUrl);
-          } else if (f != in.images.end() && f->second.kind == FetchedImage::Kind::kMissing) {
-            warn("[sync] image " + key + " is not in the bucket; skipped");
-            advance(*updatedAt);
-            continue;
-          } else {
-            // Not fetched (a transient failure): stop here and fetch it again next time.
-            out.held = true;
-            continue;
-          }
-          break;
-      }
-
-      if (pending.value()) {
-        Status d = store::deleteOutboxEntry(db, in.table, key);
-        if (!d.ok()) return d;
-      }
-      Status w = replacement ? store::putRow(db, *local, *replacement) : store::deleteRow(db, *local, key);
-      if (!w.ok()) return w;
-      if (deleted && *local == Table::kImages) out.removedImages.push_back(key);
-      ++out.applied;
-      advance(*updatedAt);
-    }
-    cursorMap.value()[in.table] = out.cursor;
-    return store::putMeta(db, kCursorKey, cursorMap.value());
-  });
-  if (!s.ok()) return s;
-  return out;
-}
-
 Result<bool> readFlag(Database& db, std::string_view key) {
   auto v = store::getMetaValue(db, key);
   if (!v.ok()) return v.status();
   return v.value() && v.value()->is_boolean() && v.value()->get<bool>();
 }
 
+namespace {
+
+// An instant in an index column, as instantValue reads a member.
+std::string columnInstant(const char* column) {
+  const std::string c = column;
+  return "CASE WHEN typeof(" + c + ") = 'integer' THEN " + c + " WHEN typeof(" + c + ") = 'real' AND abs(" + c +
+         ") <= 9.0e15 THEN CAST(" + c + " AS INTEGER) END";
+}
+
+// An instant in a member of the stored JSON; NULL for a row that does not parse.
+std::string memberInstant(const char* member) {
+  const std::string path = std::string("'$.") + member + "'";
+  const std::string v = "json_extract(json, " + path + ")";
+  return "CASE WHEN json_valid(json) THEN CASE json_type(json, " + path + ") WHEN 'integer' THEN " + v +
+         " WHEN 'real' THEN CASE WHEN abs(" + v + ") <= 9.0e15 THEN CAST(" + v + " AS INTEGER) END END END";
+}
+
+// One upsert entry per row of `table`, at the time `timeSql` gives, in one statement.
+Status queueAll(Database& db, const char* table, const char* key, std::string_view outboxTable,
+                const std::string& timeSql) {
+  const std::string sql = std::string("INSERT OR REPLACE INTO outbox (\"table\", entityId, json) SELECT ?1, ") + key +
+                          ", json_object('table', ?1, 'entityId', " + key + ", 'op', 'upsert', 'updatedAt', " +
+                          timeSql + ") FROM " + table;
+  auto stmt = db.prepare(sql);
+  if (!stmt.ok()) return stmt.status();
+  stmt.value().bind(1, outboxTable);
+  return stmt.value().run();
+}
+
+}  // namespace
+
 Status queueEverything(Database& db, int64_t now) {
   return store::inTransaction(db, [&]() -> Status {
-    auto byRecordTime = [](std::string_view, const Json& row) { return recordTime(row); };
-    Status s = queueTable(db, Table::kProjects, store::kOutboxProjects, byRecordTime);
-    if (s.ok()) s = queueTable(db, Table::kTasks, store::kOutboxTasks, byRecordTime);
-    if (s.ok()) s = queueTable(db, Table::kFolders, store::kOutboxFolders, byRecordTime);
+    // Projects keep both times in index columns; tasks and folders may lack
+    // updatedAt, which only their JSON holds.
+    Status s = queueAll(db, "projects", "id", store::kOutboxProjects,
+                        "coalesce(" + columnInstant("updatedAt") + ", " + columnInstant("createdAt") + ", 0)");
     if (s.ok()) {
-      s = queueTable(db, Table::kImages, store::kOutboxImages, [](std::string_view, const Json& row) {
-        return std::optional<int64_t>(instantValue(row.value("createdAt", Json())).value_or(0));
-      });
+      s = queueAll(db, "tasks", "id", store::kOutboxTasks,
+                   "coalesce(" + memberInstant("updatedAt") + ", " + columnInstant("createdAt") + ", 0)");
     }
     if (s.ok()) {
-      s = queueTable(db, Table::kMeta, store::kOutboxSettings, [now](std::string_view key, const Json&) {
-        return store::isSyncedMetaKey(key) ? std::optional<int64_t>(now) : std::nullopt;
-      });
+      s = queueAll(db, "folders", "id", store::kOutboxFolders,
+                   "coalesce(" + memberInstant("updatedAt") + ", " + columnInstant("createdAt") + ", 0)");
     }
-    return s;
+    if (s.ok()) s = queueAll(db, "images", "hash", store::kOutboxImages, "coalesce(" + columnInstant("createdAt") + ", 0)");
+    if (!s.ok()) return s;
+    // Few rows; which keys sync is decided by isSyncedMetaKey alone.
+    auto keys = db.prepare("SELECT key FROM meta");
+    if (!keys.ok()) return keys.status();
+    std::vector<std::string> synced;
+    for (;;) {
+      auto row = keys.value().step();
+      if (!row.ok()) return row.status();
+      if (!row.value()) break;
+      std::string_view key = keys.value().columnText(0);
+      if (store::isSyncedMetaKey(key)) synced.emplace_back(key);
+    }
+    keys.value().reset();
+    for (auto& key : synced) {
+      s = putEntry(db, store::kOutboxSettings, std::move(key), now);
+      if (!s.ok()) return s;
+    }
+    return Status::Ok();
   });
 }
 
@@ -277,6 +234,7 @@ Status forgetSyncState(Database& db) {
     Status s = store::clearOutbox(db);
     if (s.ok()) s = store::deleteRow(db, Table::kMeta, kBootstrappedKey);
     if (s.ok()) s = store::deleteRow(db, Table::kMeta, kCursorKey);
+    if (s.ok()) s = store::deleteRow(db, Table::kMeta, kSetAsideKey);
     return s;
   });
 }

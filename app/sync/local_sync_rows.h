@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -19,6 +20,8 @@
 #include "app/core/status.h"
 #include "app/db/database.h"
 #include "app/db/outbox.h"
+#include "app/db/rows.h"
+#include "app/sync/merge_pulled_rows.h"
 
 namespace velmora::sync {
 
@@ -34,9 +37,11 @@ struct PushRow {
 };
 
 // The rows for `entries` (all of `table`). An entry whose record is gone
-// yields no row.
+// yields no row. A stored row that does not parse fails the read, or, with
+// `malformed`, is listed there instead.
 Result<std::vector<PushRow>> readPushRows(store::Database& db, const std::string& table,
-                                          const std::vector<store::OutboxEntry>& entries, const std::string& userId);
+                                          const std::vector<store::OutboxEntry>& entries, const std::string& userId,
+                                          std::vector<store::OutboxEntry>* malformed = nullptr);
 
 // Deletes each entry that is still exactly as sent (same op and updatedAt);
 // an entry recorded anew while it was being sent stays for the next push.
@@ -45,35 +50,13 @@ Status deleteSentEntries(store::Database& db, const std::vector<store::OutboxEnt
 // The entity ids of `table` with a pending outbox entry.
 Result<std::set<std::string>> pendingEntityIds(store::Database& db, const std::string& table);
 
-// A picture fetched from the bucket for a pulled image row without data.
-struct FetchedImage {
-  enum class Kind { kReady, kMissing, kFailed } kind = Kind::kFailed;
-  std::string dataUrl;  // kReady
-};
-
-struct MergeInput {
-  std::string table;
-  std::vector<Json> rows;                  // in the backend's updated_at order
-  std::set<std::string> heldProjects;      // projects with a debounced write not yet flushed
-  std::unordered_map<std::string, FetchedImage> images;  // by hash
-  std::function<bool()> stillCurrent;      // false once sync was switched off: nothing is written
-};
-
-struct MergeOutcome {
-  int64_t cursor = 0;
-  bool held = false;
-  size_t applied = 0;
-  std::vector<std::string> removedImages;  // hashes deleted remotely, to remove from the bucket
-};
-
-// One transaction: walks the rows with the merge rule, writes the winners,
-// drops the outbox entries they overrule and stores the table's new cursor
-// in sync:cursor.
-Result<MergeOutcome> mergePulledRows(store::Database& db, const MergeInput& input,
-                                     const std::function<void(const std::string&)>& warn);
+// The local table that holds a synced table's rows (meta for kv_settings).
+std::optional<store::Table> localTableOf(std::string_view remote);
 
 // The table's cursor in sync:cursor (0 when absent).
 Result<int64_t> readCursor(store::Database& db, const std::string& table);
+// The whole sync:cursor map (empty when absent).
+Result<Json> readCursorMap(store::Database& db);
 
 Result<bool> readFlag(store::Database& db, std::string_view key);
 // One transaction: an upsert entry for every project, task and folder (at
@@ -84,7 +67,8 @@ Status queueEverything(store::Database& db, int64_t now);
 // the flag. Returns whether anything was queued.
 Result<bool> queueImagesOnce(store::Database& db);
 Status markBootstrapped(store::Database& db);
-// Signing out: the outbox, sync:bootstrapped and sync:cursor go.
+// Signing out: the outbox, sync:bootstrapped, sync:cursor and the rows set
+// aside go.
 Status forgetSyncState(store::Database& db);
 
 }  // namespace velmora::sync

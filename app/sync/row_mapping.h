@@ -1,4 +1,5 @@
-// Local records ↔ rows of the backend's five synced tables.
+// Local records ↔ rows of the backend's five synced tables, derived from the
+// table descriptions in sync_tables.h.
 //
 // Push: a stored local row (its JSON object) becomes the remote row, with
 // `updated_at` taken from the outbox entry (the instant of the change), not
@@ -17,9 +18,6 @@
 #include "app/core/json.h"
 
 namespace velmora::sync {
-
-// The remote tables in pull order.
-inline constexpr std::string_view kRemoteTables[] = {"projects", "folders", "tasks", "images", "kv_settings"};
 
 // The member that keys a row of `table`, remote and local alike: "hash" for
 // images, "key" for kv_settings, "id" otherwise.

@@ -1,5 +1,7 @@
 #include "app/sync/sync_engine.h"
 
+#include <future>
+
 #include "app/sync/local_sync_rows.h"
 
 namespace velmora::sync {
@@ -109,6 +111,23 @@ void SyncEngine::onDeactivate() {
             if (a && *a && !s.ok()) log_("[sync] clearing the sync state failed: " + s.message());
           });
   status_.setStatus(SyncStatus::kIdle);
+  status_.setSetAside(0, {});
+}
+
+void SyncEngine::showSetAside(const Result<std::vector<SetAsideItem>>& items) {
+  if (!items.ok()) return;
+  const auto& all = items.value();
+  std::vector<SetAsideName> names;
+  for (auto it = all.rbegin(); it != all.rend() && names.size() < kSetAsideNamesShown; ++it) {
+    names.push_back({it->table, it->entityId, it->name});
+  }
+  status_.setSetAside(all.size(), std::move(names));
+}
+
+void SyncEngine::waitForWorker() {
+  std::promise<void> idle;
+  worker_->post([&idle] { idle.set_value(); });
+  idle.get_future().wait();
 }
 
 // ---- Runs ----
@@ -147,9 +166,12 @@ void SyncEngine::startRun(RunKind kind, Done done) {
   std::weak_ptr<bool> alive = alive_;
   worker_->post([this, alive, kind, epoch, ctx, done = std::move(done)] {
     Status s = kind == RunKind::kBootstrap ? runner_.bootstrap(ctx) : runner_.runSync(ctx);
-    loop_.post([this, alive, kind, epoch, s, done] {
+    auto setAside = runner_.setAsideItems();
+    loop_.post([this, alive, kind, epoch, s, setAside, done] {
       auto a = alive.lock();
-      if (a && *a) finishRun(kind, epoch, s, done);
+      if (!a || !*a) return;
+      if (epoch == epoch_->load()) showSetAside(setAside);
+      finishRun(kind, epoch, s, done);
     });
   });
 }
@@ -186,12 +208,15 @@ void SyncEngine::pushNow(Done done) {
   }
   RunContext ctx = context();
   std::weak_ptr<bool> alive = alive_;
-  worker_->post([this, alive, ctx, done = std::move(done)] {
+  const uint64_t epoch = epoch_->load();
+  worker_->post([this, alive, ctx, epoch, done = std::move(done)] {
     auto pushed = runner_.push(ctx);
     Status s = pushed.status();
-    loop_.post([this, alive, s, done] {
+    auto setAside = runner_.setAsideItems();
+    loop_.post([this, alive, s, epoch, setAside, done] {
       auto a = alive.lock();
       if (!a || !*a) return;
+      if (epoch == epoch_->load()) showSetAside(setAside);
       if (!s.ok()) log_("[sync] push failed: " + s.message());
       if (done) done(s);
     });
@@ -211,17 +236,23 @@ void SyncEngine::startTriggers(const std::string& userId) {
   ++triggerGeneration_;
   if (realtimeEnabled_ && configured_) {
     RealtimeStream::Callbacks callbacks;
-    callbacks.onSubscribed = onLoop([this] { runSync(); });
-    callbacks.onChange = onLoop([this] {
-      if (coalesceTimer_) return;
-      coalesceTimer_ = loop_.setTimeout(kRealtimeCoalesceMs, onLoop([this] {
-                                          coalesceTimer_.reset();
-                                          runSync();
-                                        }));
-    });
+    callbacks.onSubscribed = onLoop([this] { realtimeSubscribed(); });
+    callbacks.onChange = onLoop([this] { realtimeChanged(); });
     stream_->start(userId, std::move(callbacks));
   }
   armPeriodic();
+}
+
+void SyncEngine::realtimeSubscribed() {
+  if (userId_) runSync();
+}
+
+void SyncEngine::realtimeChanged() {
+  if (!userId_ || coalesceTimer_) return;
+  coalesceTimer_ = loop_.setTimeout(kRealtimeCoalesceMs, onLoop([this] {
+                                      coalesceTimer_.reset();
+                                      runSync();
+                                    }));
 }
 
 void SyncEngine::armPeriodic() {

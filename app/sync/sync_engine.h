@@ -38,6 +38,7 @@ namespace velmora::sync {
 inline constexpr int64_t kPushDelayMs = 1500;
 inline constexpr int64_t kRealtimeCoalesceMs = 400;
 inline constexpr int64_t kPeriodicSyncMs = 90'000;
+inline constexpr size_t kSetAsideNamesShown = 5;
 
 struct SyncEngineOptions {
   core::EventLoop* loop = nullptr;
@@ -81,6 +82,15 @@ class SyncEngine {
   void windowFocused();
   void setOnline(bool online);
   void setPageVisible(bool visible);
+  // What the realtime channel reports (also called by tests that run without
+  // a stream): subscribed → runSync at once; a change → runSync 400 ms later,
+  // changes meanwhile absorbed.
+  void realtimeSubscribed();
+  void realtimeChanged();
+
+  // Blocks until the jobs posted to the worker so far have run. REQUIRES: not
+  // on the core loop while the loop is running (a job may wait on it).
+  void waitForWorker();
 
   bool inProgress() const { return inProgress_; }
   SyncRunner& runner() { return runner_; }
@@ -94,6 +104,7 @@ class SyncEngine {
   void startTriggers(const std::string& userId);
   void stopTriggers();
   void armPeriodic();
+  void showSetAside(const Result<std::vector<SetAsideItem>>& items);
   // Runs `fn` on the loop later, unless the engine is gone or the triggers changed since.
   std::function<void()> onLoop(std::function<void()> fn);
 

@@ -24,7 +24,12 @@ SyncModule::SyncModule(SyncModuleOptions o) : options_(std::move(o)) {
   http_ = std::make_unique<BackendHttp>(options_.backend);
   session_ = std::make_unique<AuthSession>(*http_, options_.dataDir + "/" + kSessionFileName, loop.clock(),
                                            options_.log);
-  api_ = std::make_unique<BackendApi>(*http_, *session_);
+  if (options_.api) {
+    api_ = options_.api;
+  } else {
+    ownApi_ = std::make_unique<HttpBackendApi>(*http_, *session_);
+    api_ = ownApi_.get();
+  }
   status_ = std::make_unique<SyncStatusStore>([events](const SyncState& s) {
     if (events) events->emit("sync:status", s.toJson());
   });
@@ -34,7 +39,7 @@ SyncModule::SyncModule(SyncModuleOptions o) : options_(std::move(o)) {
   eo.database = options_.database;
   eo.store = options_.store;
   eo.session = session_.get();
-  eo.api = api_.get();
+  eo.api = api_;
   eo.status = status_.get();
   eo.configured = options_.backend.configured();
   eo.realtime = options_.realtime;
@@ -46,7 +51,7 @@ SyncModule::SyncModule(SyncModuleOptions o) : options_(std::move(o)) {
   ao.loop = &loop;
   ao.configured = options_.backend.configured();
   ao.session = session_.get();
-  ao.api = api_.get();
+  ao.api = api_;
   ao.setSyncActive = [db = options_.database](bool active) { db->setSyncActive(active); };
   ao.userChanged = [engine = engine_.get()](const std::optional<std::string>& id) { engine->setUser(id); };
   ao.changed = [events](const AccountState& s) {

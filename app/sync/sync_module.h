@@ -44,6 +44,9 @@ struct SyncModuleOptions {
   BackendConfig backend;
   bool realtime = true;
   std::function<void(const std::string&)> log;  // empty: stderr
+  // The backend to talk to; null: the hosted backend at `backend` over HTTP.
+  // Tests of the engine's timing give an in-process one.
+  const BackendApi* api = nullptr;
 };
 
 class SyncModule {
@@ -65,7 +68,8 @@ class SyncModule {
   SyncModuleOptions options_;
   std::unique_ptr<BackendHttp> http_;
   std::unique_ptr<AuthSession> session_;
-  std::unique_ptr<BackendApi> api_;
+  std::unique_ptr<BackendApi> ownApi_;
+  const BackendApi* api_ = nullptr;
   std::unique_ptr<SyncStatusStore> status_;
   std::unique_ptr<SyncEngine> engine_;
   std::unique_ptr<AccountStore> account_;

@@ -11,6 +11,8 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <map>
+#include <set>
 #include <string>
 
 #include "app/core/event_loop.h"
@@ -18,6 +20,8 @@
 #include "app/db/store_database.h"
 #include "app/store/project_store.h"
 #include "app/sync/backend_api.h"
+#include "app/sync/merge_pulled_rows.h"
+#include "app/sync/set_aside.h"
 
 namespace velmora::sync {
 
@@ -28,10 +32,18 @@ struct RunContext {
   std::function<bool()> stillCurrent;
 };
 
-struct PushLimits {
+struct SyncLimits {
+  // Push: rows read from the database at a time, and per request.
+  size_t rowsPerRead = 5000;
   size_t rowsPerRequest = 1000;
   size_t bytesPerRequest = 8 << 20;
+  // Pull: rows per page (projects carry whole documents, so fewer of them).
+  size_t rowsPerPage = 2000;
+  size_t projectsPerPage = 500;
 };
+
+// What a pull wrote locally: the keys per synced table.
+using PulledChanges = std::map<std::string, std::set<std::string>>;
 
 class SyncRunner {
  public:
@@ -49,7 +61,10 @@ class SyncRunner {
   // Pull, queue every local row, push, set the bootstrap flags.
   Status bootstrap(const RunContext& ctx);
 
-  void setLimits(PushLimits limits) { limits_ = limits; }
+  // The rows set aside after the backend refused them.
+  Result<std::vector<SetAsideItem>> setAsideItems();
+
+  void setLimits(SyncLimits limits) { limits_ = limits; }
 
  private:
   template <typename T>
@@ -60,15 +75,27 @@ class SyncRunner {
 
   Status pushUpserts(const RunContext& ctx, const std::string& table, const std::vector<store::OutboxEntry>& entries,
                      size_t& sent);
-  Result<Json> imageRow(const RunContext& ctx, const Json& local, const store::OutboxEntry& entry);
-  Status applyRemote(const RunContext& ctx);
+  // Sends one request; a refused one is split until the refused rows stand
+  // alone and are set aside. Acknowledges what the backend took.
+  Status sendBatch(const RunContext& ctx, const std::string& table, const Json& rows,
+                   const std::vector<store::OutboxEntry>& entries, size_t& sent);
+  // `refused`: the picture can never be taken as it is (the message says why).
+  Result<Json> imageRow(const RunContext& ctx, const Json& local, const store::OutboxEntry& entry, bool& refused);
+  Status setAsideRow(const store::OutboxEntry& entry, const std::string& message);
+
+  Status pullTable(const RunContext& ctx, const std::string& table, PulledChanges& changes);
+  Result<std::vector<Json>> fetchPage(const RunContext& ctx, const std::string& table, const PageStart& start,
+                                      size_t limit);
+  Status fetchPictures(const RunContext& ctx, MergeInput& input);
+  Result<MergeOutcome> mergePage(const std::shared_ptr<MergeInput>& input);
+  Status applyRemote(const RunContext& ctx, const PulledChanges& changes);
 
   core::EventLoop& loop_;
   store::StoreDatabase& db_;
   store::ProjectStore& store_;
   const BackendApi& api_;
   Log log_;
-  PushLimits limits_;
+  SyncLimits limits_;
 };
 
 }  // namespace velmora::sync

@@ -17,6 +17,9 @@ Json SyncState::toJson() const {
   j["status"] = std::string(velmora::sync::toString(status));
   j["lastSyncedAt"] = lastSyncedAt ? Json(*lastSyncedAt) : Json(nullptr);
   j["lastError"] = lastError ? Json(*lastError) : Json(nullptr);
+  Json items = Json::array();
+  for (const auto& n : setAside) items.push_back({{"table", n.table}, {"entityId", n.entityId}, {"name", n.name}});
+  j["setAside"] = {{"count", setAsideCount}, {"items", std::move(items)}};
   return j;
 }
 
@@ -26,7 +29,20 @@ void SyncStatusStore::setStatus(SyncStatus status) {
   update(std::move(next));
 }
 
-void SyncStatusStore::markSynced(int64_t at) { update(SyncState{SyncStatus::kIdle, at, std::nullopt}); }
+void SyncStatusStore::markSynced(int64_t at) {
+  SyncState next = state_;
+  next.status = SyncStatus::kIdle;
+  next.lastSyncedAt = at;
+  next.lastError.reset();
+  update(std::move(next));
+}
+
+void SyncStatusStore::setSetAside(size_t count, std::vector<SetAsideName> names) {
+  SyncState next = state_;
+  next.setAsideCount = count;
+  next.setAside = std::move(names);
+  update(std::move(next));
+}
 
 void SyncStatusStore::setError(const std::string& message) {
   SyncState next = state_;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/core/json.h"
 
@@ -17,12 +18,25 @@ namespace velmora::sync {
 enum class SyncStatus { kIdle, kSyncing, kOffline, kError };
 std::string_view toString(SyncStatus status);  // "idle", "syncing", "offline", "error"
 
+// A row the backend refused, as the status names it.
+struct SetAsideName {
+  std::string table;
+  std::string entityId;
+  std::string name;  // empty for a picture
+  bool operator==(const SetAsideName&) const = default;
+};
+
 struct SyncState {
   SyncStatus status = SyncStatus::kIdle;
   std::optional<int64_t> lastSyncedAt;
   std::optional<std::string> lastError;
+  // Rows kept on the device because the backend refused them: how many, and
+  // the first few of them.
+  size_t setAsideCount = 0;
+  std::vector<SetAsideName> setAside;
 
-  Json toJson() const;  // {status, lastSyncedAt, lastError}
+  // {status, lastSyncedAt, lastError, setAside: {count, items: [{table, entityId, name}]}}
+  Json toJson() const;
   bool operator==(const SyncState&) const = default;
 };
 
@@ -37,6 +51,8 @@ class SyncStatusStore {
   void markSynced(int64_t at);
   // status error with the message ("sync failed" when empty).
   void setError(const std::string& message);
+  // The rows set aside, from the newest refusal back; keeps the first few names.
+  void setSetAside(size_t count, std::vector<SetAsideName> names);
 
  private:
   void update(SyncState next);

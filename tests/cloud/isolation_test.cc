@@ -65,15 +65,18 @@ TEST_F(IsolationTest, AnotherUsersTokenCanNeitherReadNorChangeAnything) {
     EXPECT_EQ(read.status, 200) << table;
     EXPECT_EQ(read.Json(), json::array()) << table;
 
-    // Overwriting: a globally keyed row is refused; a per-user keyed one
-    // becomes the intruder's own row and leaves the owner's alone.
+    // Overwriting: rows are keyed per user, so a row with the owner's key
+    // (and the owner's user_id sent along) becomes the intruder's own row
+    // and leaves the owner's alone.
     json stolen = row;
     stolen["user_id"] = owner_.id;
     for (auto& [name, value] : stolen.items())
       if (value == "mine") value = "stolen";
     HttpResponse write = api_.Post("/rest/v1/" + table + "/upsert", json::array({stolen}).dump(), t);
-    bool per_user_key = table == "images" || table == "kv_settings";
-    EXPECT_EQ(write.status, per_user_key ? 200 : 403) << table << ": " << write.body;
+    EXPECT_EQ(write.status, 200) << table << ": " << write.body;
+    json theirs = api_.Get("/rest/v1/" + table, t).Json();
+    ASSERT_EQ(theirs.size(), 1u) << table;
+    EXPECT_EQ(theirs[0]["user_id"], intruder_.id) << table;
 
     // Marking deleted by the owner's keys changes nothing.
     std::string key = row.contains("id") ? row["id"] : row.contains("hash") ? row["hash"] : row.contains("key") ? row["key"] : row["endpoint"];
@@ -81,14 +84,16 @@ TEST_F(IsolationTest, AnotherUsersTokenCanNeitherReadNorChangeAnything) {
                                   json({{"ids", {key}}, {"updated_at", 99}, {"deleted_at", 99}}).dump(), t);
     if (table == "push_subscriptions") {
       EXPECT_EQ(mark.status, 404);
-    } else if (!per_user_key) {
+    } else {
+      // Only the intruder's own row of that key is marked.
       EXPECT_EQ(mark.status, 200) << table;
-      EXPECT_EQ(mark.Json()["count"], 0) << table;
+      EXPECT_EQ(mark.Json()["count"], 1) << table;
     }
   }
+  // Only the intruder's own subscription of that endpoint goes.
   HttpResponse unsubscribe =
       api_.Post("/rest/v1/push_subscriptions/delete", json({{"endpoint", PushEndpoint()}}).dump(), t);
-  EXPECT_EQ(unsubscribe.Json()["count"], 0);
+  EXPECT_EQ(unsubscribe.Json()["count"], 1);
 
   // Pictures: the owner's path is refused for every verb, and the intruder's
   // own path is a different object.

@@ -92,21 +92,65 @@ TEST_F(RowsTest, UpsertReplacesByConflictKeyAndAnOlderTimeIsStillStored) {
   EXPECT_EQ(Select("folders", "?updated_after=1")[0]["name"], "second");
 }
 
-TEST_F(RowsTest, PerUserKeysLetTwoUsersHoldTheSameHashAndSettingKey) {
+TEST_F(RowsTest, EveryTableIsKeyedPerUserSoTwoUsersCanHoldTheSameKey) {
+  // Every install seeds the same demo project ids; daily notes are named by date.
   Account other = api_.SignUp(UniqueEmail("other"));
-  json image = {{"hash", "abc"}, {"data", nullptr}, {"content_type", "image/png"}, {"size", 3}, {"updated_at", 5}};
-  json setting = {{"key", "theme"}, {"value", {{"mode", "dark"}}}, {"created_at", 0}, {"updated_at", 5}};
-  for (const Account* a : {&user_, &other}) {
-    EXPECT_EQ(api_.Post("/rest/v1/images/upsert", json::array({image}).dump(), a->access_token).status, 200);
-    EXPECT_EQ(api_.Post("/rest/v1/kv_settings/upsert", json::array({setting}).dump(), a->access_token).status, 200);
+  struct Case {
+    std::string table;
+    json row;  // without the value that tells the two users apart
+    std::string valueColumn;
+  } cases[] = {
+      {"projects", {{"id", "proj-ws"}, {"updated_at", 5}}, "name"},
+      {"folders", {{"id", "f1"}, {"updated_at", 5}}, "name"},
+      {"tasks", {{"id", "ws-t1"}, {"updated_at", 5}}, "text"},
+      {"images", {{"hash", "abc"}, {"updated_at", 5}}, "content_type"},
+      {"kv_settings", {{"key", "theme"}, {"updated_at", 5}}, "value"},
+      {"push_subscriptions", {{"endpoint", "https://push.example/shared"}, {"updated_at", 5}}, "auth"},
+  };
+  for (const Case& c : cases) {
+    for (const Account* a : {&user_, &other}) {
+      json row = c.row;
+      row[c.valueColumn] = a->email;
+      HttpResponse r = api_.Post("/rest/v1/" + c.table + "/upsert", json::array({row}).dump(), a->access_token);
+      EXPECT_EQ(r.status, 200) << c.table << ": " << r.body;
+    }
+    // A second write of the same key updates only the writer's row.
+    json again = c.row;
+    again[c.valueColumn] = "changed";
+    again["updated_at"] = 6;
+    ASSERT_EQ(Upsert(c.table, json::array({again})).status, 200) << c.table;
+    json mine = Select(c.table);
+    ASSERT_EQ(mine.size(), 1u) << c.table;
+    EXPECT_EQ(mine[0][c.valueColumn], "changed") << c.table;
+    json theirs = api_.Get("/rest/v1/" + c.table, other.access_token).Json();
+    ASSERT_EQ(theirs.size(), 1u) << c.table;
+    EXPECT_EQ(theirs[0][c.valueColumn], other.email) << c.table;
+    EXPECT_EQ(theirs[0]["user_id"], other.id) << c.table;
   }
-  setting["value"] = "light";
-  setting["updated_at"] = 6;
-  ASSERT_EQ(Upsert("kv_settings", json::array({setting})).status, 200);
-  EXPECT_EQ(Select("kv_settings")[0]["value"], "light");
-  HttpResponse theirs = api_.Get("/rest/v1/kv_settings", other.access_token);
-  EXPECT_EQ(theirs.Json()[0]["value"], json({{"mode", "dark"}}));
-  EXPECT_EQ(Select("images").size(), 1u);
+}
+
+TEST_F(RowsTest, PagesFollowEachOtherWithoutSkippingRowsThatShareATime) {
+  // Five rows share one time, so a page boundary falls inside them.
+  json rows = json::array();
+  int64_t times[] = {10, 10, 10, 10, 10, 20, 30};
+  for (int i = 0; i < 7; ++i)
+    rows.push_back({{"id", std::string(1, static_cast<char>('a' + i))}, {"updated_at", times[i]}});
+  ASSERT_EQ(Upsert("folders", rows).status, 200);
+  for (int pageSize : {1, 2, 3, 7, 100}) {
+    std::vector<std::string> ids;
+    std::string query = "?updated_after=0&limit=" + std::to_string(pageSize);
+    for (int pages = 0; pages < 20; ++pages) {
+      json page = Select("folders", query);
+      for (const json& row : page) ids.push_back(row["id"]);
+      if (static_cast<int>(page.size()) < pageSize) break;
+      query = "?updated_after=" + std::to_string(page.back()["updated_at"].get<int64_t>()) +
+              "&after_key=" + page.back()["id"].get<std::string>() + "&limit=" + std::to_string(pageSize);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d", "e", "f", "g"})) << "pages of " << pageSize;
+  }
+  for (const char* bad : {"?limit=0", "?limit=10001", "?limit=some", "?after_key=a"}) {
+    EXPECT_EQ(api_.Get(std::string("/rest/v1/folders") + bad, user_.access_token).status, 400) << bad;
+  }
 }
 
 TEST_F(RowsTest, MarkChangesOnlyTheListedRows) {

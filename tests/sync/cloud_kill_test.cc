@@ -81,7 +81,7 @@ TEST(CloudKill, AProcessKilledInTheMiddleOfAPushLosesNothing) {
   core::SystemClock clock;
   BackendHttp http(config);
   AuthSession session(http, watcherDir.path() + "/session.json", clock, [](const std::string&) {});
-  BackendApi api(http, session);
+  HttpBackendApi api(http, session);
   auto signedUp = api.signUp("killed@example.com", "patient password");
   ASSERT_TRUE(signedUp.ok()) << signedUp.message();
   ASSERT_TRUE(signedUp.value().session);

@@ -1,9 +1,11 @@
 // Two app cores on two data directories, signed in to one account through
 // one velmora-cloud on a fresh PostgreSQL database.
 #include <algorithm>
+#include <future>
 
 #include <gtest/gtest.h>
 
+#include "app/db/rows.h"
 #include "app/sync/data_url.h"
 #include "tests/db/database_test_support.h"
 #include "tests/sync/cloud_fixture.h"
@@ -144,7 +146,7 @@ TEST_F(CloudSyncTest, APictureTravelsThroughTheBucket) {
 
   // The server keeps the bytes in the bucket, not the data URL in the row.
   BackendHttp http(server_->config());
-  BackendApi api(http, a->sync().session());
+  HttpBackendApi api(http, a->sync().session());
   auto rows = api.selectRows("images", 0);
   ASSERT_TRUE(rows.ok()) << rows.message();
   ASSERT_EQ(rows.value().size(), 1u);
@@ -186,6 +188,135 @@ TEST_F(CloudSyncTest, BootstrapOfADeviceThatHoldsDataLeavesBothSetsOnBothSides) 
   EXPECT_TRUE(c.call([&] { return c.store().findProject(fromDevice) != nullptr; }));
   ASSERT_TRUE(until(*a, [&] { return a->store().findProject(fromDevice) != nullptr; }));
   EXPECT_TRUE(a->call([&] { return a->store().findProject(fromAccount) != nullptr; }));
+}
+
+TEST_F(CloudSyncTest, TwoAccountsWithTheDemoProjectsSyncSideBySideWithoutSeeingEachOther) {
+  // Every install seeds the same demo ids, so both accounts hold proj-ws, ws-t1, ….
+  struct Account {
+    const char* email;
+    const char* name;
+    Device* device = nullptr;
+  } accounts[] = {{"first@example.com", "First's plan"}, {"second@example.com", "Second's plan"}};
+  for (auto& a : accounts) {
+    a.device = &device(/*realtime=*/false);
+    a.device->call([&] { a.device->store().initSeedData(); });
+    a.device->flush();
+    a.device->signUp(a.email, kPassword);
+    ASSERT_TRUE(a.device->waitUntilSynced()) << a.email;
+    EXPECT_EQ(a.device->syncState().status, SyncStatus::kIdle) << a.email << ": " << a.device->syncState().lastError.value_or("");
+  }
+  for (auto& a : accounts) {
+    a.device->call([&] { a.device->store().renameProject("proj-ws", a.name); });
+    a.device->flush();
+    Status s = a.device->runSync();
+    ASSERT_TRUE(s.ok()) << a.email << ": " << s.message();
+    EXPECT_EQ(a.device->outboxSize(), 0u) << a.email;
+  }
+  for (auto& a : accounts) {
+    ASSERT_TRUE(a.device->runSync().ok());
+    EXPECT_EQ(a.device->call([&] { return a.device->store().findProject("proj-ws")->name; }), a.name);
+    // The backend holds each account's own seven projects.
+    HttpBackendApi api(a.device->sync().session().http(), a.device->sync().session());
+    auto rows = api.selectRows("projects", 0);
+    ASSERT_TRUE(rows.ok()) << rows.message();
+    EXPECT_EQ(rows.value().size(), 7u) << a.email;
+    for (const Json& row : rows.value()) EXPECT_EQ(row["user_id"], a.device->account().userId.value()) << a.email;
+    auto tasks = api.selectRows("tasks", 0);
+    ASSERT_TRUE(tasks.ok());
+    EXPECT_EQ(tasks.value().size(), 28u) << a.email;
+  }
+  // A new device of the first account gets the first account's plan only.
+  Device& fresh = device(false);
+  fresh.signIn(accounts[0].email, kPassword);
+  ASSERT_TRUE(fresh.waitUntilSynced());
+  EXPECT_EQ(fresh.call([&] { return fresh.store().findProject("proj-ws")->name; }), accounts[0].name);
+}
+
+TEST_F(CloudSyncTest, RowsTheBackendRefusesAreSetAsideAndTheRestOfTheRunGoesOn) {
+  auto [a, b] = pair(/*realtime=*/false);
+  for (Device* d : {a, b}) d->call([d] { d->database().setOutboxNotifier({}); });
+  const std::string fromB = b->call([&] { return b->store().addProject("Written on B"); });
+  ASSERT_TRUE(b->pushNow().ok());
+
+  // A picture over the bucket's 20 MB, and a task whose due date an import
+  // left as text: neither can ever be stored as it is.
+  const std::string bigPicture = "data:image/png;base64," + encodeBase64(std::string(21 << 20, '\x7f'));
+  const std::string hash = a->call([&] { return a->images().storeImage(bigPicture); });
+  const std::string projectId = a->call([&] { return a->store().addProject("Holds the odd task"); });
+  a->call([&] { a->store().addTask(projectId, "odd", "Call the printer", "odd-mark"); });
+  a->flush();
+  ASSERT_TRUE(a->waitFor([&] { return true; }));
+  Json odd = *a->storedRow(store::Table::kTasks, "odd");
+  odd["dueDate"] = "next Tuesday";
+  std::promise<void> written;
+  a->database().run([odd](store::Database& db) { return store::putRow(db, store::Table::kTasks, odd); },
+                    [&](const Status&) { written.set_value(); });
+  written.get_future().wait();
+  const int64_t oddAt = a->clock().nowMs();
+  std::promise<void> queued;
+  a->database().enqueueOutbox({"tasks", "odd", store::OutboxOp::kUpsert, oddAt}, [&](const Status&) { queued.set_value(); });
+  queued.get_future().wait();
+  const std::string fine = a->call([&] { return a->store().addProject("Goes through"); });
+
+  Status s = a->runSync();
+  ASSERT_TRUE(s.ok()) << s.message();
+  SyncState state = a->syncState();
+  EXPECT_EQ(state.status, SyncStatus::kIdle);
+  EXPECT_EQ(state.setAsideCount, 2u);
+  std::vector<std::string> names;
+  for (const auto& n : state.setAside) names.push_back(n.table + ":" + n.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"images:", "tasks:Call the printer"}));
+  EXPECT_EQ(a->outboxSize(), 0u) << "set aside, not retried on every run";
+  EXPECT_TRUE(a->storedRow(store::Table::kImages, hash)) << "kept locally";
+  EXPECT_TRUE(a->call([&] { return a->store().findProject(fromB) != nullptr; })) << "the pull went on";
+  ASSERT_TRUE(b->runSync().ok());
+  EXPECT_TRUE(b->call([&] { return b->store().findProject(fine) != nullptr; })) << "the rest of the push went on";
+  EXPECT_TRUE(b->call([&] { return b->store().findProject(projectId) != nullptr; }));
+  EXPECT_FALSE(b->storedRow(store::Table::kTasks, "odd"));
+  EXPECT_EQ(a->syncState().toJson()["setAside"]["count"], 2);
+
+  // Nothing is sent again until the record changes; then it goes.
+  ASSERT_TRUE(a->runSync().ok());
+  EXPECT_EQ(a->syncState().setAsideCount, 2u);
+  store::TaskPatch patch;
+  patch.text = "Call the printer on Tuesday";
+  a->call([&] { a->store().updateTaskDetails(projectId, "odd", patch); });
+  a->flush();
+  ASSERT_TRUE(a->waitFor([&] { return true; }));
+  s = a->runSync();
+  ASSERT_TRUE(s.ok()) << s.message();
+  EXPECT_EQ(a->syncState().setAsideCount, 1u) << "only the picture is left";
+  ASSERT_TRUE(b->runSync().ok());
+  EXPECT_EQ(b->storedRow(store::Table::kTasks, "odd").value_or(Json())["text"], "Call the printer on Tuesday");
+
+  // Signing out forgets what was set aside.
+  std::promise<void> out;
+  a->call([&] { a->sync().account().doSignOut([&] { out.set_value(); }); });
+  out.get_future().wait();
+  EXPECT_EQ(a->syncState().setAsideCount, 0u);
+}
+
+TEST_F(CloudSyncTest, APullInSmallPagesMissesNoRowThatSharesATime) {
+  auto [a, b] = pair(/*realtime=*/false);
+  for (Device* d : {a, b}) d->call([d] { d->database().setOutboxNotifier({}); });
+  // Twelve tasks changed at one instant, as a mass edit or a bootstrap makes them.
+  const std::string projectId = a->call([&] { return a->store().addProject("Many at once"); });
+  std::vector<std::string> ids;
+  for (int i = 0; i < 12; ++i) ids.push_back("t" + std::to_string(i));
+  a->call([&] {
+    for (const auto& id : ids) a->store().addTask(projectId, id, "Task " + id, "m" + id);
+  });
+  a->flush();
+  ASSERT_TRUE(a->pushNow().ok());
+
+  SyncLimits small;
+  small.rowsPerPage = 5;
+  small.projectsPerPage = 1;
+  b->sync().engine().runner().setLimits(small);
+  ASSERT_TRUE(b->runSync().ok());
+  for (const auto& id : ids) EXPECT_TRUE(b->storedRow(store::Table::kTasks, id)) << id;
+  EXPECT_EQ(b->call([&] { return b->store().findProject(projectId)->tasks.size(); }), ids.size());
 }
 
 TEST_F(CloudSyncTest, AccountErrorsAndSignOut) {

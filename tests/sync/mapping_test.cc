@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/sync/auth_errors.h"
+#include "app/sync/backend_api.h"
 #include "app/sync/data_url.h"
 #include "app/sync/push_plan.h"
 #include "app/sync/realtime_stream.h"
 #include "app/sync/row_mapping.h"
+#include "app/sync/sync_tables.h"
 
 namespace velmora::sync {
 namespace {
@@ -143,6 +145,56 @@ TEST(RowMapping, ImagesAndSettings) {
   EXPECT_EQ(remoteKeyColumn("images"), "hash");
   EXPECT_EQ(remoteKeyColumn("kv_settings"), "key");
   EXPECT_EQ(remoteKeyColumn("tasks"), "id");
+}
+
+TEST(RowMapping, PushedRowsCarryExactlyTheTablesColumnsInOrder) {
+  const Json anything = {{"id", "x"}, {"hash", "x"}, {"key", "x"}};
+  struct Case {
+    std::string_view table;
+    Json row;
+  } cases[] = {
+      {"projects", remoteProjectRow(anything, "u", 1)},
+      {"folders", remoteFolderRow(anything, "u", 1)},
+      {"tasks", remoteTaskRow(anything, "u", 1)},
+      {"images", remoteImageRow("x", nullptr, nullptr, nullptr, 1, "u", 1)},
+      {"kv_settings", remoteSettingRow("x", 1, "u", 1)},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> expected, got;
+    for (const SyncColumn& column : findSyncTable(c.table)->columns) expected.emplace_back(column.column);
+    for (const auto& [name, value] : c.row.items()) got.push_back(name);
+    EXPECT_EQ(got, expected) << c.table;
+    EXPECT_EQ(c.row["user_id"], "u") << c.table;
+    EXPECT_EQ(c.row["updated_at"], 1) << c.table;
+  }
+}
+
+TEST(WriteOutcome, OnlyAnswersThatCannotChangeSetARowAside) {
+  struct Case {
+    Result<HttpReply> reply;
+    WriteOutcome::Kind kind;
+    const char* message;
+  } cases[] = {
+      {HttpReply{200, "{\"count\":1}", ""}, WriteOutcome::Kind::kOk, ""},
+      {HttpReply{400, R"({"error":"bad_request","message":"Invalid row: bad bigint"})", ""},
+       WriteOutcome::Kind::kRefused, "Invalid row: bad bigint"},
+      {HttpReply{413, R"({"error":"payload_too_large","message":"Objects are limited to 20 MB"})", ""},
+       WriteOutcome::Kind::kRefused, "Objects are limited to 20 MB"},
+      {HttpReply{422, "", ""}, WriteOutcome::Kind::kRefused, "the server answered with status 422"},
+      // A session, a slow request or a rate limit may pass on the next run.
+      {HttpReply{401, "", ""}, WriteOutcome::Kind::kFailed, "the server answered with status 401"},
+      {HttpReply{408, "", ""}, WriteOutcome::Kind::kFailed, "the server answered with status 408"},
+      {HttpReply{429, "", ""}, WriteOutcome::Kind::kFailed, "the server answered with status 429"},
+      {HttpReply{503, R"({"message":"The database is unavailable"})", ""}, WriteOutcome::Kind::kFailed,
+       "The database is unavailable"},
+      {Result<HttpReply>::Error("network error: Connection refused"), WriteOutcome::Kind::kFailed,
+       "network error: Connection refused"},
+  };
+  for (const auto& c : cases) {
+    WriteOutcome o = WriteOutcome::Of(c.reply);
+    EXPECT_EQ(o.kind, c.kind) << c.message;
+    EXPECT_EQ(o.message, c.message);
+  }
 }
 
 TEST(PushPlan, SplitsByOpThenTableInFirstOccurrenceOrder) {

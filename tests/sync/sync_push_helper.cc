@@ -78,7 +78,9 @@ int main(int argc, char** argv) {
   auto synced = [&] { return module->status().state().lastSyncedAt.has_value() && !module->engine().inProgress(); };
 
   if (mode == "fill" && argc == 8) {
-    module->engine().runner().setLimits(sync::PushLimits{1, 8 << 20});
+    sync::SyncLimits oneRowPerRequest;
+    oneRowPerRequest.rowsPerRequest = 1;
+    module->engine().runner().setLimits(oneRowPerRequest);
     std::promise<void> signedIn;
     loop.call([&] { module->account().doSignIn(argv[5], argv[6], [&] { signedIn.set_value(); }); });
     signedIn.get_future().wait();

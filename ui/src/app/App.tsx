@@ -1,4 +1,4 @@
-import { Frame } from "../shell";
+import { Frame } from "./frame";
 
 export function App() {
   return <Frame />;

@@ -2,9 +2,8 @@ import type { Editor } from "@tiptap/core";
 import { PanelRightClose, PanelRightOpen } from "lucide-react";
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { invoke } from "../bridge";
-import { useNarrowWindow } from "../shell/frame/useNarrowWindow";
-import { useStore } from "../store";
-import type { AnchorRect, TaskPatch } from "../views";
+import { useNarrowWindow, type AnchorRect } from "../kit";
+import { useStore, type TaskPatch } from "../store";
 import { LinkDialog, type LinkDialogState } from "./page/LinkDialog";
 import { applyLink, currentLinkHref, removeLink } from "./page/linkActions";
 import { exportMarkdown, importMarkdownFile } from "./page/markdownActions";
@@ -13,7 +12,7 @@ import { insertImageFile } from "./page/insertImage";
 import { isMarginLineClick, selectLineAt } from "./page/marginLineSelection";
 import { pinSelection } from "./page/pageServices";
 import { ProjectActionsMenu } from "./page/ProjectActionsMenu";
-import { SelectionBubble } from "./page/SelectionBubble";
+import { SelectionBubble, type MassEditControl } from "./page/SelectionBubble";
 import { TableToolbar } from "./page/TableToolbar";
 import { useProjectEditor, type PageActions } from "./page/useProjectEditor";
 import { useRevealOnRoute } from "./page/useRevealOnRoute";
@@ -22,6 +21,8 @@ import "./page/editorPage.css";
 
 export interface ProjectPageProps {
   projectId: string;
+  /** The control that edits the selected tasks at once (left out, the page offers none). */
+  massEdit?: MassEditControl;
 }
 
 const rectOfSelectionStart = (editor: Editor): AnchorRect => {
@@ -30,7 +31,7 @@ const rectOfSelectionStart = (editor: Editor): AnchorRect => {
 };
 
 /** The open text project's document (the editor); the frame places the task panel beside it. */
-export function ProjectPage({ projectId }: ProjectPageProps) {
+export function ProjectPage({ projectId, massEdit }: ProjectPageProps) {
   const mountRef = useRef<HTMLDivElement>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
   const imageInput = useRef<HTMLInputElement>(null);
@@ -109,7 +110,11 @@ export function ProjectPage({ projectId }: ProjectPageProps) {
             title={panelCollapsed ? "Show task panel" : "Hide task panel"}
             aria-label={panelCollapsed ? "Show task panel" : "Hide task panel"}
             data-testid="task-panel-toggle"
-            onClick={() => invoke("setTaskPanelCollapsed", { value: !panelCollapsed }).catch((e: unknown) => console.error("[editor] panel toggle failed", e))}
+            onClick={() =>
+              invoke("setTaskPanelCollapsed", { value: !panelCollapsed }).catch((e: unknown) =>
+                console.error("[editor] panel toggle failed", e),
+              )
+            }
           >
             {panelCollapsed ? <PanelRightOpen size={16} /> : <PanelRightClose size={16} />}
           </button>
@@ -153,6 +158,7 @@ export function ProjectPage({ projectId }: ProjectPageProps) {
               imageInput.current?.click();
             }}
             onMassEdit={onMassEdit}
+            MassEdit={massEdit}
           />
           <TableToolbar editor={editor} />
         </>

@@ -1,3 +1,12 @@
+export {
+  announceTaskFocus,
+  editorFor,
+  getOpenEditor,
+  onTaskFocus,
+  setOpenEditor,
+  subscribeOpenEditor,
+  type OpenEditorHandle,
+} from "./openEditor";
 export { applyDelta, applyListDelta } from "./applyDelta";
 export { APP_RELOAD_EVENT, reloadOnRequest } from "./reloadOnRequest";
 export { StoreMirror, type ContentListener, type MirrorListener } from "./storeMirror";
@@ -10,6 +19,7 @@ export {
   type MirrorState,
   type MirrorTask,
   type StoreDelta,
+  type TaskPatch,
   type TaskPriority,
   type TaskStatus,
 } from "./types";

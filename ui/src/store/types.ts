@@ -16,6 +16,9 @@ export interface MirrorTask {
   [extra: string]: unknown;
 }
 
+/** The task fields a view may change in one edit (properties popover, chips, mass edit). */
+export type TaskPatch = Partial<Pick<MirrorTask, "text" | "status" | "priority" | "dueDate" | "dueHasTime">>;
+
 export interface MirrorProject {
   id: string;
   name: string;

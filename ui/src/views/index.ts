@@ -15,14 +15,12 @@ export {
   statusStyle,
 } from "./colors";
 export type { ColorOption, ColorStyle } from "./colors";
-export { dueLabel, formatDate, formatTime, userTimeZone } from "./due";
+export { dueLabel } from "./due";
 export type { DueLabel } from "./due";
-export { placePopover, pointAnchor, Popover } from "./popover";
-export type { AnchorRect, Placement, PopoverProps } from "./popover";
 export { DatePicker, OptionPicker, SegmentedChoice, Switch, TimePicker } from "./pickers";
 export type { DatePickerProps, OptionPickerProps, TimePickerProps } from "./pickers";
 export { TaskPropertiesPopover } from "./properties";
-export type { TaskPatch, TaskPropertiesPopoverProps } from "./properties";
+export type { TaskPropertiesPopoverProps } from "./properties";
 export { MassEditPopover } from "./massEdit";
 export type { MassEditPopoverProps } from "./massEdit";
 export { SectionLine, TaskContextMenu, ProjectChipMenu, MoveTargetList, sameKindTargets } from "./menus";

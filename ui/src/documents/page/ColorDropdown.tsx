@@ -1,5 +1,5 @@
 import { useRef, useState, type ReactNode } from "react";
-import { Popover, type AnchorRect } from "../../views";
+import { Popover, type AnchorRect } from "../../kit";
 import type { PaletteColor } from "../editor/palettes";
 
 export interface ColorDropdownProps {
@@ -39,7 +39,13 @@ export function ColorDropdown({ icon, label, palette, active, onChoose, testId }
         <span className="color-bar" style={{ background: active ?? undefined }} data-empty={active ? undefined : ""} />
       </button>
       {anchor && (
-        <Popover anchor={anchor} onClose={() => close(true)} placement={window.innerHeight - anchor.bottom < 110 ? "above" : "below"} className="color-grid-popover" ignore={[button.current]}>
+        <Popover
+          anchor={anchor}
+          onClose={() => close(true)}
+          placement={window.innerHeight - anchor.bottom < 110 ? "above" : "below"}
+          className="color-grid-popover"
+          ignore={[button.current]}
+        >
           <div className="color-grid" role="listbox" aria-label={label}>
             {palette.map((c) => (
               <button

@@ -1,7 +1,7 @@
 import { Link2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
+import { Popover, type AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
-import { Popover, type AnchorRect } from "../../views";
 
 export interface LinkDialogState {
   anchor: AnchorRect;
@@ -37,7 +37,13 @@ export function LinkDialog({ state, onApply, onRemove, onClose }: LinkDialogProp
         }}
       >
         <Link2 size={16} aria-hidden className="muted-icon" />
-        <input ref={input} value={value} onChange={(e) => setValue(e.target.value)} placeholder="https://example.com" aria-label={t("editor.link")} />
+        <input
+          ref={input}
+          value={value}
+          onChange={(e) => setValue(e.target.value)}
+          placeholder="https://example.com"
+          aria-label={t("editor.link")}
+        />
         <button type="submit" className="link-btn primary" title={t("editor.linkApply")} aria-label={t("editor.linkApply")}>
           ✓
         </button>

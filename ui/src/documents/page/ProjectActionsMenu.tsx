@@ -1,8 +1,8 @@
 import { MoreHorizontal } from "lucide-react";
 import { useRef, useState } from "react";
+import { Popover, type AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
 import { openColorSettings } from "../../shell/theme";
-import { Popover, type AnchorRect } from "../../views";
 
 export interface ProjectActionsMenuProps {
   projectId: string;

@@ -1,13 +1,25 @@
 import type { Editor } from "@tiptap/core";
 import { CellSelection } from "@tiptap/pm/tables";
 import { Baseline, Highlighter, ImagePlus, Link2, List, ListOrdered, Quote, Underline } from "lucide-react";
-import { useLayoutEffect, useRef, useState } from "react";
+import { useLayoutEffect, useRef, useState, type ComponentType } from "react";
+import type { AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
-import { MassEditPopover, type AnchorRect, type TaskPatch } from "../../views";
+import type { TaskPatch } from "../../store";
 import { BACKGROUND_PALETTE, TEXT_PALETTE } from "../editor/palettes";
 import { tasksInRange } from "../tasks/taskQueries";
 import { ColorDropdown } from "./ColorDropdown";
 import { useEditorTick } from "./useEditorTick";
+
+export interface MassEditProps {
+  anchor: AnchorRect;
+  count: number;
+  onApply: (patch: TaskPatch) => void;
+  /** `changed` tells whether a change was applied. */
+  onClose: (changed: boolean) => void;
+}
+
+/** The task controls live above the editor, so the frame hands the page the one that edits many tasks at once. */
+export type MassEditControl = ComponentType<MassEditProps>;
 
 export interface SelectionBubbleProps {
   editor: Editor;
@@ -17,6 +29,8 @@ export interface SelectionBubbleProps {
   onLink: (anchor: AnchorRect, range: { from: number; to: number }) => void;
   onImage: (after: number) => void;
   onMassEdit: (taskIds: string[], patch: TaskPatch) => void;
+  /** Without it the bubble offers no mass edit. */
+  MassEdit?: MassEditControl;
 }
 
 const rectOf = (el: Element): AnchorRect => {
@@ -25,7 +39,7 @@ const rectOf = (el: Element): AnchorRect => {
 };
 
 /** Formatting, colours, link, picture, pin as task and mass edit for the selected text. */
-export function SelectionBubble({ editor, pointer, onPin, onLink, onImage, onMassEdit }: SelectionBubbleProps) {
+export function SelectionBubble({ editor, pointer, onPin, onLink, onImage, onMassEdit, MassEdit }: SelectionBubbleProps) {
   useEditorTick(editor);
   const { t } = useT();
   const ref = useRef<HTMLDivElement>(null);
@@ -36,7 +50,12 @@ export function SelectionBubble({ editor, pointer, onPin, onLink, onImage, onMas
   const { state } = editor;
   const { selection } = state;
   const hasFocus = editor.isFocused || (ref.current?.contains(document.activeElement) ?? false) || massEdit !== null;
-  const visible = editor.isEditable && hasFocus && !selection.empty && !(selection instanceof CellSelection) && selection.$from.parent.inlineContent !== false;
+  const visible =
+    editor.isEditable &&
+    hasFocus &&
+    !selection.empty &&
+    !(selection instanceof CellSelection) &&
+    selection.$from.parent.inlineContent !== false;
   if (visible) remembered.current = { from: selection.from, to: selection.to };
 
   useLayoutEffect(() => {
@@ -97,7 +116,9 @@ export function SelectionBubble({ editor, pointer, onPin, onLink, onImage, onMas
             {button("Strikethrough", <s>S</s>, editor.isActive("strike"), () => chain().toggleStrike().run())}
             <span className="bubble-sep" />
             {([1, 2, 3] as const).map((level) =>
-              button(`Heading ${level}`, <span className="bubble-h">H{level}</span>, editor.isActive("heading", { level }), () => chain().toggleHeading({ level }).run()),
+              button(`Heading ${level}`, <span className="bubble-h">H{level}</span>, editor.isActive("heading", { level }), () =>
+                chain().toggleHeading({ level }).run(),
+              ),
             )}
           </div>
           <div className="bubble-row">
@@ -143,7 +164,7 @@ export function SelectionBubble({ editor, pointer, onPin, onLink, onImage, onMas
           >
             📌 Pin as Task
           </button>
-          {taskIds.length >= 2 && (
+          {MassEdit && taskIds.length >= 2 && (
             <>
               <div className="bubble-rule" />
               <button
@@ -159,8 +180,8 @@ export function SelectionBubble({ editor, pointer, onPin, onLink, onImage, onMas
           )}
         </div>
       )}
-      {massEdit && (
-        <MassEditPopover
+      {MassEdit && massEdit && (
+        <MassEdit
           anchor={massEdit.anchor}
           count={massEdit.ids.length}
           onApply={(patch) => onMassEdit(massEdit.ids, patch)}

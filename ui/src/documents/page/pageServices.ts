@@ -3,12 +3,12 @@
 import type { Editor } from "@tiptap/core";
 import { invoke } from "../../bridge";
 import { t } from "../../shell/i18n";
+import { formatDate, userTimeZone } from "../../shell/time";
 import { getStoreMirror, type MirrorTask } from "../../store";
-import { formatDate, userTimeZone } from "../../views";
 import { nextDueDate } from "../editor/dueCycle";
 import type { ProgramShortcutsOptions, TaskKeyChange } from "../editor/programShortcuts";
-import { pinRangeAsTask } from "../tasks/taskEdits";
 import type { PasteContext } from "../tasks/pastePlugin";
+import { pinRangeAsTask } from "../tasks/taskEdits";
 
 export function showToast(message: string, tone: "error" | "info" = "info"): void {
   invoke("showToast", { message, tone }).catch((e: unknown) => console.error("[editor] toast failed", e));
@@ -43,9 +43,14 @@ export function pinSelection(editor: Editor, projectId: string | null, range?: {
   if (!projectId) return false;
   const { from, to } = range ?? editor.state.selection;
   if (from === to) return false;
-  const ref = pinRangeAsTask(editor.state, (tr) => editor.view.dispatch(tr), { from, to }, (taskId, markId, text) => {
-    void getStoreMirror().addTask(projectId, taskId, text, markId);
-  });
+  const ref = pinRangeAsTask(
+    editor.state,
+    (tr) => editor.view.dispatch(tr),
+    { from, to },
+    (taskId, markId, text) => {
+      void getStoreMirror().addTask(projectId, taskId, text, markId);
+    },
+  );
   return ref !== null;
 }
 

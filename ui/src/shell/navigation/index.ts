@@ -1,2 +1,3 @@
 export { setPendingHeading, peekPendingHeading, takePendingHeading, PENDING_HEADING_EVENT } from "./pendingHeading";
 export type { PendingHeading } from "./pendingHeading";
+export { openSettings, registerSettingsOpener } from "./settingsOpener";

@@ -21,6 +21,5 @@ export {
 export type { ColorMap, ColorSettings, PriorityKey, StatusKey } from "./userColors";
 export { closeColorSettings, getColorSettingsScope, openColorSettings, subscribeColorSettings } from "./colorSettingsState";
 export type { ColorSettingsScope } from "./colorSettingsState";
-export { ColorSettingsDialog } from "./ColorSettingsDialog";
 export { useThemeSync } from "./useThemeSync";
 export { useUserColors } from "./useUserColors";

@@ -4,8 +4,7 @@
 // or on an element (a project's) wins over the built-in fallback.
 
 import { hexWithAlpha } from "../../shell/theme/hexWithAlpha";
-import { getStoreMirror } from "../../store";
-import type { MirrorState, TaskPriority, TaskStatus } from "../../store";
+import { getStoreMirror, type MirrorState, type TaskPriority, type TaskStatus } from "../../store";
 
 export const STATUSES: readonly TaskStatus[] = ["not_started", "in_progress", "done"];
 export const PRIORITIES: readonly TaskPriority[] = ["low", "medium", "high"];
@@ -48,9 +47,7 @@ function projectStatusColors(state: MirrorState, projectId: string | undefined):
 
 /** The effective status colour: the project's, else the user's, else the built-in one. */
 export function statusColorIn(state: MirrorState, status: TaskStatus, projectId?: string): string {
-  return (
-    projectStatusColors(state, projectId)[status] ?? userColors(state).status?.[status] ?? DEFAULT_STATUS_COLORS[status]
-  );
+  return projectStatusColors(state, projectId)[status] ?? userColors(state).status?.[status] ?? DEFAULT_STATUS_COLORS[status];
 }
 
 /** The effective priority colour: the user's, else the built-in one. */

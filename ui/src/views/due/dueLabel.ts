@@ -3,9 +3,8 @@
 // millisecond of its day, so it counts down to that.
 
 import { getLanguage, t } from "../../shell/i18n";
-import { formatDayMonthShort, MS_PER_DAY, MS_PER_HOUR, MS_PER_MINUTE } from "../../shell/time";
+import { formatDayMonthShort, MS_PER_DAY, MS_PER_HOUR, MS_PER_MINUTE, userTimeZone } from "../../shell/time";
 import { OVERDUE_COLOR_STYLE } from "../colors/taskColors";
-import { userTimeZone } from "./userZone";
 
 export interface DueLabel {
   text: string;

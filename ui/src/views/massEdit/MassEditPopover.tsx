@@ -1,11 +1,10 @@
 import { CalendarDays, X } from "lucide-react";
 import { useRef, useState } from "react";
+import { Popover, type AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
+import type { TaskPatch } from "../../store";
 import { priorityOptions, statusOptions, type ColorOption } from "../colors/options";
 import { DatePicker } from "../pickers/DatePicker";
-import { Popover } from "../popover/Popover";
-import type { AnchorRect } from "../popover/placement";
-import type { TaskPatch } from "../properties/dueEdits";
 
 export interface MassEditPopoverProps {
   anchor: AnchorRect;
@@ -52,7 +51,13 @@ export function MassEditPopover({ anchor, count, onApply, onClose }: MassEditPop
     >
       <div className="vm-popover-header">
         <span>{tn("massEdit.editing", count)}</span>
-        <button type="button" className="vm-icon-button" title={t("common.close")} aria-label={t("common.close")} onClick={() => onClose(false)}>
+        <button
+          type="button"
+          className="vm-icon-button"
+          title={t("common.close")}
+          aria-label={t("common.close")}
+          onClick={() => onClose(false)}
+        >
           <X size={14} />
         </button>
       </div>

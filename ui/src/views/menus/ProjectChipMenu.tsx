@@ -1,5 +1,4 @@
-import { MenuItem } from "./MenuItem";
-import { MenuShell } from "./MenuShell";
+import { Menu, MenuItem } from "../../kit";
 
 export interface ProjectChipMenuProps {
   x: number;
@@ -13,7 +12,7 @@ export interface ProjectChipMenuProps {
 export function ProjectChipMenu({ x, y, projectId, onClose, onFilterByProject }: ProjectChipMenuProps) {
   if (!onFilterByProject) return null;
   return (
-    <MenuShell x={x} y={y} onClose={onClose} testId="project-chip-menu">
+    <Menu x={x} y={y} onClose={onClose} testId="project-chip-menu">
       <MenuItem
         onSelect={() => {
           onFilterByProject(projectId);
@@ -22,6 +21,6 @@ export function ProjectChipMenu({ x, y, projectId, onClose, onFilterByProject }:
       >
         Filter by project
       </MenuItem>
-    </MenuShell>
+    </Menu>
   );
 }

@@ -1,9 +1,7 @@
 import { useState } from "react";
 import { invoke } from "../../bridge";
+import { Menu, MenuItem, MenuSeparator, pointAnchor, type AnchorRect } from "../../kit";
 import { navigate, projectHref } from "../../shell/routes";
-import { pointAnchor, type AnchorRect } from "../popover/placement";
-import { MenuItem } from "./MenuItem";
-import { MenuShell } from "./MenuShell";
 import { MoveTargetList } from "./MoveTargetList";
 
 export interface TaskContextMenuProps {
@@ -22,7 +20,7 @@ const logFailure = (what: string) => (e: unknown) => console.error(`[views] ${wh
 export function TaskContextMenu({ x, y, projectId, taskId, onClose, onGoToTask, onOpenProperties }: TaskContextMenuProps) {
   const [choosing, setChoosing] = useState(false);
   return (
-    <MenuShell x={x} y={y} onClose={onClose} testId="task-context-menu">
+    <Menu x={x} y={y} onClose={onClose} testId="task-context-menu">
       {choosing ? (
         <MoveTargetList
           sourceProjectId={projectId}
@@ -45,7 +43,7 @@ export function TaskContextMenu({ x, y, projectId, taskId, onClose, onGoToTask, 
           >
             Convert to project
           </MenuItem>
-          <div className="vm-menu-rule" role="separator" />
+          <MenuSeparator />
           <MenuItem
             onSelect={() => {
               onClose();
@@ -64,6 +62,6 @@ export function TaskContextMenu({ x, y, projectId, taskId, onClose, onGoToTask, 
           </MenuItem>
         </>
       )}
-    </MenuShell>
+    </Menu>
   );
 }

@@ -1,5 +1,3 @@
-export { MenuShell } from "./MenuShell";
-export type { MenuShellProps } from "./MenuShell";
 export { MoveTargetList } from "./MoveTargetList";
 export type { MoveTargetListProps } from "./MoveTargetList";
 export { sameKindTargets } from "./sameKindTargets";
@@ -10,5 +8,3 @@ export { TaskContextMenu } from "./TaskContextMenu";
 export type { TaskContextMenuProps } from "./TaskContextMenu";
 export { ProjectChipMenu } from "./ProjectChipMenu";
 export type { ProjectChipMenuProps } from "./ProjectChipMenu";
-export { MenuItem } from "./MenuItem";
-export type { MenuItemProps } from "./MenuItem";

@@ -1,5 +1,6 @@
-import { useEffect, useRef } from "react";
+import { useRef } from "react";
 import { createPortal } from "react-dom";
+import { useModalBehaviour } from "../../kit";
 import { useT } from "../../shell/i18n";
 import { deleteQuote } from "./shownTasks";
 
@@ -12,17 +13,8 @@ export interface ConfirmDeleteProps {
 /** "Delete task?" over a dimmed backdrop; Escape or the backdrop cancels. */
 export function ConfirmDelete({ text, onConfirm, onCancel }: ConfirmDeleteProps) {
   const { t } = useT();
-  const confirmRef = useRef<HTMLButtonElement>(null);
-  useEffect(() => {
-    confirmRef.current?.focus();
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
-      e.stopPropagation();
-      onCancel();
-    };
-    document.addEventListener("keydown", onKey, true);
-    return () => document.removeEventListener("keydown", onKey, true);
-  }, [onCancel]);
+  const dialog = useRef<HTMLDivElement>(null);
+  useModalBehaviour(dialog, onCancel);
   const quote = deleteQuote(text);
   return createPortal(
     <div
@@ -35,14 +27,21 @@ export function ConfirmDelete({ text, onConfirm, onCancel }: ConfirmDeleteProps)
         if (e.target === e.currentTarget) onCancel();
       }}
     >
-      <div className="vm-dialog" role="alertdialog" aria-modal="true" aria-label={t("taskPanel.deleteTitle")} data-testid="confirm-delete">
+      <div
+        ref={dialog}
+        className="vm-dialog"
+        role="alertdialog"
+        aria-modal="true"
+        aria-label={t("taskPanel.deleteTitle")}
+        data-testid="confirm-delete"
+      >
         <h2>{t("taskPanel.deleteTitle")}</h2>
         <p>{quote === null ? t("taskPanel.deleteMsgGeneric") : t("taskPanel.deleteMsg", { text: quote })}</p>
         <div className="vm-dialog-buttons">
           <button type="button" className="vm-button" onClick={onCancel}>
             {t("common.cancel")}
           </button>
-          <button ref={confirmRef} type="button" className="vm-button danger" onClick={onConfirm}>
+          <button type="button" className="vm-button danger" data-autofocus onClick={onConfirm}>
             {t("common.delete")}
           </button>
         </div>

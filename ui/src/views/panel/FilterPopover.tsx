@@ -1,8 +1,7 @@
+import { Popover, type AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
 import type { TaskPriority, TaskStatus } from "../../store";
 import { priorityOptions, statusOptions, type ColorOption } from "../colors/options";
-import { Popover } from "../popover/Popover";
-import type { AnchorRect } from "../popover/placement";
 import { setPanelFilters } from "./panelFilters";
 import type { PanelFilters, PanelSort } from "./shownTasks";
 
@@ -29,7 +28,14 @@ export function FilterPopover({ anchor, button, filters, onClose }: FilterPopove
     options.map((o) => {
       const on = selected.includes(o.value);
       return (
-        <button key={o.value} type="button" role="menuitemcheckbox" aria-checked={on} className="vm-menu-row vm-filter-row" onClick={() => change(o.value)}>
+        <button
+          key={o.value}
+          type="button"
+          role="menuitemcheckbox"
+          aria-checked={on}
+          className="vm-menu-row vm-filter-row"
+          onClick={() => change(o.value)}
+        >
           <span className={`vm-filter-box${on ? " on" : ""}`} style={on ? { borderColor: o.style.color } : undefined}>
             {on && <span className="vm-filter-dot" style={{ background: o.style.color }} />}
           </span>

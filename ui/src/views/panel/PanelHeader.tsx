@@ -1,8 +1,8 @@
 import { ListChecks, ListFilter, RotateCcw, X } from "lucide-react";
 import { useRef, useState } from "react";
+import type { AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
 import type { MirrorTask } from "../../store";
-import type { AnchorRect } from "../popover/placement";
 import { FilterPopover } from "./FilterPopover";
 import { resetPanelFilters, setPanelFilters } from "./panelFilters";
 import { isDefaultFilters, type PanelFilters } from "./shownTasks";
@@ -75,7 +75,9 @@ export function PanelHeader({ projectId, tasks, filters, onCloseDrawer }: PanelH
           </button>
         )}
       </div>
-      {filterAnchor && <FilterPopover anchor={filterAnchor} button={filterButton.current} filters={filters} onClose={() => setFilterAnchor(null)} />}
+      {filterAnchor && (
+        <FilterPopover anchor={filterAnchor} button={filterButton.current} filters={filters} onClose={() => setFilterAnchor(null)} />
+      )}
     </header>
   );
 }

@@ -1,11 +1,11 @@
 import { useDraggable, useDroppable } from "@dnd-kit/core";
 import { CheckCircle2, Circle, GripVertical, Settings2, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState, type CSSProperties } from "react";
+import type { AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
 import type { MirrorTask } from "../../store";
 import { NO_PRIORITY_COLOR, priorityStyle } from "../colors/taskColors";
 import { SectionLine } from "../menus/SectionLine";
-import type { AnchorRect } from "../popover/placement";
 import { TaskPropertiesPopover } from "../properties/TaskPropertiesPopover";
 import { ConfirmDelete } from "./ConfirmDelete";
 import { deleteTask, renameTask, toggleTask, updateTask } from "./taskActions";
@@ -98,10 +98,23 @@ export function TaskCard({ projectId, task, active, section, dragEnabled, dropSi
             >
               <GripVertical size={14} />
             </span>
-            <button ref={settingsRef} type="button" className="vm-icon-button" title={t("tasks.settings")} aria-label={t("tasks.settings")} onClick={openProperties}>
+            <button
+              ref={settingsRef}
+              type="button"
+              className="vm-icon-button"
+              title={t("tasks.settings")}
+              aria-label={t("tasks.settings")}
+              onClick={openProperties}
+            >
               <Settings2 size={14} />
             </button>
-            <button type="button" className="vm-icon-button vm-delete" title={t("tasks.delete")} aria-label={t("tasks.delete")} onClick={() => setConfirming(true)}>
+            <button
+              type="button"
+              className="vm-icon-button vm-delete"
+              title={t("tasks.delete")}
+              aria-label={t("tasks.delete")}
+              onClick={() => setConfirming(true)}
+            >
               <Trash2 size={14} />
             </button>
           </div>
@@ -110,7 +123,13 @@ export function TaskCard({ projectId, task, active, section, dragEnabled, dropSi
         <TaskChips task={task} onChange={(patch) => updateTask(projectId, task.id, patch)} />
       </div>
       {properties && (
-        <TaskPropertiesPopover projectId={projectId} taskId={task.id} anchor={properties} opener={settingsRef.current} onClose={() => setProperties(null)} />
+        <TaskPropertiesPopover
+          projectId={projectId}
+          taskId={task.id}
+          anchor={properties}
+          opener={settingsRef.current}
+          onClose={() => setProperties(null)}
+        />
       )}
       {menu && (
         <TaskItemMenu

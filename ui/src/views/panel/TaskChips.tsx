@@ -1,14 +1,13 @@
 import { CalendarDays } from "lucide-react";
 import { useState } from "react";
+import type { AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
-import type { MirrorTask } from "../../store";
+import type { MirrorTask, TaskPatch } from "../../store";
 import { priorityOptions, statusOptions } from "../colors/options";
 import { priorityStyle, statusStyle } from "../colors/taskColors";
 import { dueLabel } from "../due/dueLabel";
 import { DatePicker } from "../pickers/DatePicker";
 import { OptionPicker } from "../pickers/OptionPicker";
-import type { AnchorRect } from "../popover/placement";
-import type { TaskPatch } from "../properties/dueEdits";
 
 export interface TaskChipsProps {
   task: MirrorTask;
@@ -61,7 +60,14 @@ export function TaskChips({ task, onChange }: TaskChipsProps) {
         {due ? due.text : t("tasks.dueDate")}
       </button>
       {open?.kind === "status" && (
-        <OptionPicker anchor={open.anchor} options={statusOptions()} value={task.status} ignore={[open.button]} onSelect={(status) => onChange({ status })} onClose={close} />
+        <OptionPicker
+          anchor={open.anchor}
+          options={statusOptions()}
+          value={task.status}
+          ignore={[open.button]}
+          onSelect={(status) => onChange({ status })}
+          onClose={close}
+        />
       )}
       {open?.kind === "priority" && (
         <OptionPicker
@@ -74,7 +80,14 @@ export function TaskChips({ task, onChange }: TaskChipsProps) {
         />
       )}
       {open?.kind === "due" && (
-        <DatePicker anchor={open.anchor} value={task.dueDate} clearable ignore={[open.button]} onSelect={(dueDate) => onChange({ dueDate })} onClose={close} />
+        <DatePicker
+          anchor={open.anchor}
+          value={task.dueDate}
+          clearable
+          ignore={[open.button]}
+          onSelect={(dueDate) => onChange({ dueDate })}
+          onClose={close}
+        />
       )}
     </div>
   );

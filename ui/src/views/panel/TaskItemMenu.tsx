@@ -1,9 +1,8 @@
 import { ArrowRightLeft, FolderInput, Settings2 } from "lucide-react";
 import { useState } from "react";
+import { Menu, MenuItem, MenuSeparator } from "../../kit";
 import { useT } from "../../shell/i18n";
 import { navigate, projectHref } from "../../shell/routes";
-import { MenuItem } from "../menus/MenuItem";
-import { MenuShell } from "../menus/MenuShell";
 import { MoveTargetList } from "../menus/MoveTargetList";
 import { convertTaskToProject, moveTaskToProject } from "./taskActions";
 
@@ -21,7 +20,7 @@ export function TaskItemMenu({ x, y, projectId, taskId, onClose, onProperties }:
   const { t } = useT();
   const [choosing, setChoosing] = useState(false);
   return (
-    <MenuShell x={x} y={y} onClose={onClose} testId="task-item-menu">
+    <Menu x={x} y={y} onClose={onClose} testId="task-item-menu">
       {choosing ? (
         <MoveTargetList
           sourceProjectId={projectId}
@@ -33,28 +32,30 @@ export function TaskItemMenu({ x, y, projectId, taskId, onClose, onProperties }:
         />
       ) : (
         <>
-          <MenuItem onSelect={() => setChoosing(true)}>
-            <ArrowRightLeft size={14} /> {t("tasks.moveToProject")}
+          <MenuItem icon={<ArrowRightLeft size={14} />} onSelect={() => setChoosing(true)}>
+            {t("tasks.moveToProject")}
           </MenuItem>
           <MenuItem
+            icon={<FolderInput size={14} />}
             onSelect={() => {
               onClose();
               void convertTaskToProject(projectId, taskId).then((id) => id && navigate(projectHref(id)));
             }}
           >
-            <FolderInput size={14} /> {t("tasks.convertToProject")}
+            {t("tasks.convertToProject")}
           </MenuItem>
-          <div className="vm-menu-rule" role="separator" />
+          <MenuSeparator />
           <MenuItem
+            icon={<Settings2 size={14} />}
             onSelect={() => {
               onClose();
               onProperties();
             }}
           >
-            <Settings2 size={14} /> {t("tasks.properties")}
+            {t("tasks.properties")}
           </MenuItem>
         </>
       )}
-    </MenuShell>
+    </Menu>
   );
 }

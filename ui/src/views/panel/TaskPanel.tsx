@@ -1,17 +1,15 @@
 import { ListChecks } from "lucide-react";
 import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
-import { onTaskFocus } from "../../documents";
+import { useNarrowWindow as useNarrow } from "../../kit";
 import { useT } from "../../shell/i18n";
-import { useStore } from "../../store";
+import { editorFor, onTaskFocus, useStore } from "../../store";
 import { statusColorProperties } from "../colors/taskColors";
 import "./panel.css";
-import { editorFor } from "./editorHandle";
 import { PanelEmpty } from "./PanelEmpty";
-import { PanelHeader } from "./PanelHeader";
 import { usePanelFilters } from "./panelFilters";
+import { PanelHeader } from "./PanelHeader";
 import { shownTasks } from "./shownTasks";
 import { TaskList } from "./TaskList";
-import { useNarrowWindow as useNarrow } from "../../shell/frame/useNarrowWindow";
 import { usePanelWidth } from "./usePanelWidth";
 import { useSectionMap } from "./useSectionMap";
 
@@ -83,7 +81,12 @@ export function TaskPanel({ projectId }: TaskPanelProps) {
         {drawerOpen && (
           <>
             <div className="vm-drawer-backdrop" onMouseDown={() => setDrawerOpen(false)} />
-            <aside className="vm-task-panel vm-drawer" data-testid="task-panel" data-project-id={projectId} aria-label={t("taskPanel.title")}>
+            <aside
+              className="vm-task-panel vm-drawer"
+              data-testid="task-panel"
+              data-project-id={projectId}
+              aria-label={t("taskPanel.title")}
+            >
               <PanelHeader projectId={projectId} tasks={tasks} filters={filters} onCloseDrawer={() => setDrawerOpen(false)} />
               {body}
             </aside>

@@ -2,9 +2,7 @@
 // editor, so its undo history and reconciliation see them.
 
 import { invoke } from "../../bridge";
-import { getStoreMirror, type MirrorTask } from "../../store";
-import type { TaskPatch } from "../properties/dueEdits";
-import { editorFor } from "./editorHandle";
+import { editorFor, getStoreMirror, type MirrorTask, type TaskPatch } from "../../store";
 import { documentOrderIds } from "./shownTasks";
 
 const logFailure = (what: string) => (e: unknown) => console.error(`[views] ${what} failed`, e);

@@ -1,4 +1,4 @@
-import { useResizableWidth, type ResizableWidth } from "../../shell/frame/useResizableWidth";
+import { useResizableWidth, type ResizableWidth } from "../../kit";
 
 export const PANEL_WIDTH = { initial: 380, min: 200, max: 500 };
 

@@ -1,10 +1,17 @@
 import { ChevronLeft, ChevronRight } from "lucide-react";
 import { useMemo, useState } from "react";
+import { Popover, type AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
-import { dateKeyInZone, endOfDayInZone, formatDateKey, monthNames, todayKey, weekdayNames, zonedParts } from "../../shell/time";
-import { userTimeZone } from "../due/userZone";
-import { Popover } from "../popover/Popover";
-import type { AnchorRect } from "../popover/placement";
+import {
+  dateKeyInZone,
+  endOfDayInZone,
+  formatDateKey,
+  monthNames,
+  todayKey,
+  userTimeZone,
+  weekdayNames,
+  zonedParts,
+} from "../../shell/time";
 import { calendarCells } from "./calendarGrid";
 import { shiftMonth } from "./calendarMath";
 

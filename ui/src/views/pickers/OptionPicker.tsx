@@ -1,6 +1,5 @@
+import { Popover, type AnchorRect } from "../../kit";
 import type { ColorOption } from "../colors/options";
-import { Popover } from "../popover/Popover";
-import type { AnchorRect } from "../popover/placement";
 
 export interface OptionPickerProps<V extends string> {
   anchor: AnchorRect;

@@ -1,6 +1,5 @@
 import { useLayoutEffect, useRef } from "react";
-import { Popover } from "../popover/Popover";
-import type { AnchorRect } from "../popover/placement";
+import { Popover, type AnchorRect } from "../../kit";
 
 export interface TimePickerProps {
   anchor: AnchorRect;
@@ -28,7 +27,13 @@ export function TimePicker({ anchor, hour, minute, onSelect, onClose, ignore }: 
     // Only on opening: later choices keep the columns where the user scrolled them.
   }, []);
 
-  const column = (values: number[], current: number, pick: (v: number) => void, ref: React.RefObject<HTMLDivElement | null>, name: string) => (
+  const column = (
+    values: number[],
+    current: number,
+    pick: (v: number) => void,
+    ref: React.RefObject<HTMLDivElement | null>,
+    name: string,
+  ) => (
     <div ref={ref} className="vm-time-column" data-testid={`time-${name}`}>
       {values.map((v) => (
         <button key={v} type="button" className={v === current ? "selected" : undefined} onClick={() => pick(v)}>

@@ -1,18 +1,16 @@
 import { AtSign, Calendar, Clock, Link, X } from "lucide-react";
 import { useState } from "react";
+import { Popover, type AnchorRect } from "../../kit";
 import { useT } from "../../shell/i18n";
 import { absoluteLink, navigate, projectHref, taskHref } from "../../shell/routes";
-import { getStoreMirror } from "../../store";
+import { formatDate, formatTime, userTimeZone } from "../../shell/time";
+import { getStoreMirror, type TaskPatch } from "../../store";
 import { priorityOptions, statusOptions } from "../colors/options";
-import { formatDate, formatTime } from "../due/formatDateTime";
-import { userTimeZone } from "../due/userZone";
 import { DatePicker } from "../pickers/DatePicker";
 import { SegmentedChoice } from "../pickers/SegmentedChoice";
 import { Switch } from "../pickers/Switch";
 import { TimePicker } from "../pickers/TimePicker";
-import { Popover } from "../popover/Popover";
-import type { AnchorRect } from "../popover/placement";
-import { dueClock, pickDay, pickTime, switchExactTime, type TaskPatch } from "./dueEdits";
+import { dueClock, pickDay, pickTime, switchExactTime } from "./dueEdits";
 import { useBacklinks } from "./useBacklinks";
 import { useTask } from "./useTask";
 
@@ -44,7 +42,15 @@ export function TaskPropertiesPopover({ projectId, taskId, anchor, opener, onClo
   const clock = dueClock(task, zone);
 
   return (
-    <Popover anchor={anchor} onClose={onClose} placement="above" width={264} ignore={[opener]} className="vm-properties" testId="task-properties">
+    <Popover
+      anchor={anchor}
+      onClose={onClose}
+      placement="above"
+      width={264}
+      ignore={[opener]}
+      className="vm-properties"
+      testId="task-properties"
+    >
       <button type="button" className="vm-icon-button vm-close" title={t("common.close")} aria-label={t("common.close")} onClick={onClose}>
         <X size={14} />
       </button>
@@ -64,7 +70,11 @@ export function TaskPropertiesPopover({ projectId, taskId, anchor, opener, onClo
           <h4>{t("taskSettings.dueDate")}</h4>
           <label className="vm-switch-label">
             <h4>{t("taskSettings.exactTime")}</h4>
-            <Switch checked={task.dueHasTime === true} label={t("taskSettings.exactTime")} onChange={(on) => update(switchExactTime(task, on, zone))} />
+            <Switch
+              checked={task.dueHasTime === true}
+              label={t("taskSettings.exactTime")}
+              onChange={(on) => update(switchExactTime(task, on, zone))}
+            />
           </label>
         </div>
         <div className="vm-field-row">
@@ -92,11 +102,21 @@ export function TaskPropertiesPopover({ projectId, taskId, anchor, opener, onClo
       </section>
       <section>
         <h4>{t("filters.status")}</h4>
-        <SegmentedChoice options={statusOptions()} value={task.status} label={t("filters.status")} onChange={(status) => update({ status })} />
+        <SegmentedChoice
+          options={statusOptions()}
+          value={task.status}
+          label={t("filters.status")}
+          onChange={(status) => update({ status })}
+        />
       </section>
       <section>
         <h4>{t("filters.priority")}</h4>
-        <SegmentedChoice options={priorityOptions()} value={task.priority ?? "medium"} label={t("filters.priority")} onChange={(priority) => update({ priority })} />
+        <SegmentedChoice
+          options={priorityOptions()}
+          value={task.priority ?? "medium"}
+          label={t("filters.priority")}
+          onChange={(priority) => update({ priority })}
+        />
       </section>
       <section>
         <h4>{t("mentions.backlinksTitle")}</h4>

@@ -1,9 +1,7 @@
 // The due-date changes the properties popover makes, as task patches.
 
 import { atTimeOfDay, endOfDayOf, zonedParts } from "../../shell/time";
-import type { MirrorTask } from "../../store";
-
-export type TaskPatch = Partial<Pick<MirrorTask, "text" | "status" | "priority" | "dueDate" | "dueHasTime">>;
+import type { MirrorTask, TaskPatch } from "../../store";
 
 const DEFAULT_HOUR = 9;
 

@@ -1,7 +1,6 @@
 export { TaskPropertiesPopover } from "./TaskPropertiesPopover";
 export type { TaskPropertiesPopoverProps } from "./TaskPropertiesPopover";
 export { dueClock, pickDay, pickTime, switchExactTime } from "./dueEdits";
-export type { TaskPatch } from "./dueEdits";
 export { useTask } from "./useTask";
 export { useBacklinks } from "./useBacklinks";
 export type { Backlink } from "./useBacklinks";

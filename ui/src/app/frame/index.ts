@@ -1,0 +1,10 @@
+export { Frame } from "./Frame";
+export { AppLayout } from "./AppLayout";
+export { MainView } from "./MainView";
+export { EmptyState } from "./EmptyState";
+export { ViewPlaceholder } from "./ViewPlaceholder";
+export { ViewErrorBoundary } from "./ViewErrorBoundary";
+export { Toasts } from "./Toasts";
+export { useToasts } from "./useToasts";
+export type { Toast } from "./useToasts";
+export { installTouchLongPress, LONG_PRESS_OPT_OUT } from "./touchLongPress";

@@ -1,0 +1,3 @@
+// The top floor: the frame that composes the sidebar, the search palette and the main view.
+export { App } from "./App";
+export { Frame } from "./frame";

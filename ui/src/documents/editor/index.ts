@@ -1,0 +1,14 @@
+export { buildEditorExtensions } from "./buildEditorExtensions";
+export type { EditorCallbacks } from "./buildEditorExtensions";
+export { documentTitle, documentTitleOfJson } from "./documentTitle";
+export { nextDueDate } from "./dueCycle";
+export { fitColumnWidths, setTableColumnWidths } from "./fitTable";
+export { MIN_IMAGE_HEIGHT, MIN_IMAGE_WIDTH, RESIZE_HANDLES, resizedSize, startSize } from "./imageResize";
+export type { ResizeHandle, Size } from "./imageResize";
+export { BACKGROUND_PALETTE, CALLOUT_ICONS, TEXT_PALETTE } from "./palettes";
+export type { PaletteColor } from "./palettes";
+export { ProgramShortcuts } from "./programShortcuts";
+export type { ProgramShortcutsOptions, TaskKeyChange } from "./programShortcuts";
+export { scrollCaretIntoView, scrollParent } from "./scrollCaretIntoView";
+export { applyCellBorders, applyCellFill } from "./tableBorders";
+export type { BorderMode } from "./tableBorders";

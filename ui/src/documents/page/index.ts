@@ -1,0 +1,23 @@
+// The pieces the project page is made of; ProjectPage (one folder up) composes them.
+export { ColorDropdown } from "./ColorDropdown";
+export type { ColorDropdownProps } from "./ColorDropdown";
+export { revealDocumentEnd, revealHeading, revealTaskFromPanel, revealTaskFromRoute } from "./highlightReveal";
+export { attachImageDrops } from "./imageDrops";
+export { firstImageFile, insertImageFile, readAsDataUrl } from "./insertImage";
+export { applyLink, currentLinkHref, removeLink } from "./linkActions";
+export { LinkDialog } from "./LinkDialog";
+export type { LinkDialogProps, LinkDialogState } from "./LinkDialog";
+export { isMarginLineClick, lineRangeAt, selectLineAt } from "./marginLineSelection";
+export type { MarginClick } from "./marginLineSelection";
+export { exportMarkdown, importMarkdownAtCursor, importMarkdownFile } from "./markdownActions";
+export { pinSelection, showToast } from "./pageServices";
+export { ProjectActionsMenu } from "./ProjectActionsMenu";
+export type { ProjectActionsMenuProps } from "./ProjectActionsMenu";
+export { SelectionBubble } from "./SelectionBubble";
+export type { MassEditControl, MassEditProps, SelectionBubbleProps } from "./SelectionBubble";
+export { TableToolbar } from "./TableToolbar";
+export { useEditorTick } from "./useEditorTick";
+export { useProjectEditor } from "./useProjectEditor";
+export type { PageActions, ProjectEditor } from "./useProjectEditor";
+export { useRevealOnRoute } from "./useRevealOnRoute";
+export { useTaskHighlightStyles } from "./useTaskHighlightStyles";

@@ -1,8 +1,0 @@
-import { resolveTimeZone } from "../../shell/time";
-import { getStoreMirror } from "../../store";
-
-/** The user's time-zone setting, resolved (empty means the device's zone). */
-export function userTimeZone(): string {
-  const zone = getStoreMirror().state.timezone;
-  return resolveTimeZone(typeof zone === "string" ? zone : "");
-}
