@@ -4,13 +4,16 @@
 //
 // Counters of BM_LoadAll: peak_mb (peak resident memory during the load, above
 // what the process held before it), cpu_s (CPU time of all threads, which
-// tells the work apart from waiting on a busy machine), projects, tasks.
+// tells the work apart from waiting on a busy machine), projects, tasks,
+// pss_mb (the whole process's proportional set size while it holds the
+// loaded records). Targets are printed beside the figures (*_target).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -30,6 +33,16 @@ int64_t statusKb(const std::string& field) {
   std::string line;
   while (std::getline(in, line)) {
     if (line.rfind(field + ":", 0) == 0) return std::stoll(line.substr(field.size() + 1));
+  }
+  return 0;
+}
+
+// Proportional set size of this process in MB.
+double pssMb() {
+  std::ifstream in("/proc/self/smaps_rollup");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Pss:", 0) == 0) return double(std::stoll(line.substr(4))) / 1024.0;
   }
   return 0;
 }
@@ -82,6 +95,8 @@ void BM_LoadAll(benchmark::State& state) {
     for (const auto& p : result.value().projects) tasks += p.tasks.size();
     for (const auto& p : result.value().trashedProjects) tasks += p.tasks.size();
     state.counters["peak_mb"] = double(statusKb("VmHWM") - before) / 1024.0;
+    state.counters["pss_mb"] = pssMb();
+    state.counters["pss_mb_target"] = 350;
     state.counters["projects"] = double(result.value().projects.size() + result.value().trashedProjects.size());
     state.counters["tasks"] = double(tasks);
     result = Status::Error("released");
@@ -180,6 +195,56 @@ void BM_UpsertTaskBurst(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kBurst);
 }
 BENCHMARK(BM_UpsertTaskBurst)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// 10,000 task writes started at once, as 10,000 toggles would start them:
+// until the last is durable. The writer commits them in groups.
+void BM_TenThousandTaskWritesUntilDurable(benchmark::State& state) {
+  WritableCopy copy;
+  constexpr int kWrites = 10'000;
+  for (auto _ : state) {
+    const uint64_t groups = copy.db->groupsCommitted();
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kWrites; ++i) copy.db->getRepository().upsertTask(copy.projectId, benchTask(i));
+    copy.db->drain();
+    state.counters["until_durable_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    state.counters["until_durable_ms_target"] = 2000;
+    state.counters["groups"] = double(copy.db->groupsCommitted() - groups);
+  }
+}
+BENCHMARK(BM_TenThousandTaskWritesUntilDurable)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+// The largest document (about 1 MB) read from its row and parsed, as the
+// store does when it is not in memory.
+void BM_ReadLargestDocument(benchmark::State& state) {
+  WritableCopy copy;
+  std::string id;
+  {
+    sqlite3* raw = nullptr;
+    sqlite3_open(databasePath(copy.dir).c_str(), &raw);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(raw, "SELECT id, length(content) FROM projects ORDER BY length(content) DESC LIMIT 1", -1, &st,
+                       nullptr);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+      id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      state.counters["document_kb"] = double(sqlite3_column_int64(st, 1)) / 1024.0;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(raw);
+  }
+  // The writer opens the file first, as hydration does in the program.
+  copy.db->getRepository().setMeta("bench", 1);
+  copy.db->drain();
+  for (auto _ : state) {
+    auto docs = copy.db->readProjectDocuments(id);
+    if (!docs.ok() || !docs.value()) {
+      state.SkipWithError("the document could not be read");
+      break;
+    }
+    benchmark::DoNotOptimize(docs.value()->content.size());
+  }
+}
+BENCHMARK(BM_ReadLargestDocument)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace velmora::store

@@ -1,5 +1,7 @@
 #include "bench/dataset.h"
 
+#include "app/db/schema.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -228,7 +230,12 @@ Status makeDataset(const std::string& dir, const DatasetSpec& spec) {
 const std::string& sharedDataset() {
   static const std::string dir = [] {
     const char* env = std::getenv("VELMORA_BENCH_DATA");
-    std::string d = env && *env ? env : (std::filesystem::temp_directory_path() / "velmora-bench-dataset").string();
+    // One directory per schema version: a program of another version could
+    // not open (or would upgrade) the file.
+    std::string d = env && *env ? env
+                                : (std::filesystem::temp_directory_path() /
+                                   ("velmora-bench-dataset-schema" + std::to_string(store::kSchemaVersion)))
+                                      .string();
     const DatasetSpec spec;
     std::ostringstream id;
     id << spec.projects << ' ' << spec.tasks << ' ' << spec.folders << ' ' << spec.largeDocuments << ' '

@@ -1,13 +1,21 @@
-// The project store on the 10,000-project dataset: hydration, and storms of
-// actions posted to the running core loop as commands would arrive.
+// The project store on the 10,000-project dataset: hydration, storms of
+// actions posted to the running core loop as commands would arrive, and
+// documents read again after the cache dropped them.
 //
 // Counters: actions_per_s, longest_loop_block_ms (EventLoop::longestTaskMs),
 // write_queue_delay_ms (from the last action's return until the writer thread
-// has made every write durable).
+// has made every write durable), pss_mb (proportional set size of the
+// process after hydration, /proc/self/smaps_rollup), hydrate_ms, groups
+// (transactions the writer committed). Each figure's target is printed as a
+// counter beside it (*_target).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <malloc.h>
+
+#include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <filesystem>
 #include <memory>
 #include <future>
@@ -64,23 +72,88 @@ struct Session {
   }
 };
 
+// Proportional set size of this process in MB.
+double pssMb() {
+  std::ifstream in("/proc/self/smaps_rollup");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Pss:", 0) == 0) return double(std::stoll(line.substr(4))) / 1024.0;
+  }
+  return 0;
+}
+
 double msSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Core start until hydrated: a new store on a copy of the file (the page
+// cache warm, as on a second start), the loop's longest task meanwhile, and
+// the memory the process holds once hydrated.
 void BM_Hydrate(benchmark::State& state) {
   dataset();
+  double longest = 0, pss = 0, pssTrimmed = 0, hydrateMs = 0;
   for (auto _ : state) {
     state.PauseTiming();
     Session s;
+    ::malloc_trim(0);
     state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     s.hydrate();
+    s.loop.call([] {});  // the store:changed publication that follows
+    hydrateMs = msSince(start);
     state.PauseTiming();
+    longest = std::max(longest, double(s.loop.longestTaskMs()));
     s.loop.call([&] { benchmark::DoNotOptimize(s.store->state().projects.size()); });
+    pss = pssMb();
+    ::malloc_trim(0);  // what the allocator keeps of the load's freed memory
+    pssTrimmed = pssMb();
     state.ResumeTiming();
   }
+  state.counters["hydrate_ms"] = hydrateMs;
+  state.counters["hydrate_ms_target"] = 1000;
+  state.counters["pss_mb"] = pss;
+  state.counters["pss_mb_target"] = 350;
+  state.counters["pss_trimmed_mb"] = pssTrimmed;
+  state.counters["longest_loop_block_ms"] = longest;
+  state.counters["longest_loop_block_ms_target"] = 50;
 }
 BENCHMARK(BM_Hydrate)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The largest document read, dropped from the cache and read again: each
+// iteration is one read from the database and its parse.
+void BM_DocumentEvictedAndReadAgain(benchmark::State& state) {
+  dataset();
+  Session s;
+  s.hydrate();
+  std::string largest;
+  s.loop.call([&] {
+    // The dataset spreads its 1 MB documents evenly; the first project in
+    // id order is one of them.
+    size_t best = 0;
+    for (const Project& p : s.store->state().projects) {
+      auto docs = s.store->documents(p.id);
+      if (!docs.ok() || !docs.value()) continue;
+      size_t bytes = approximateBytes(*docs.value());
+      if (bytes > best) {
+        best = bytes;
+        largest = p.id;
+      }
+      if (best > 900'000) break;
+    }
+    s.store->setDocumentCacheBudget(0);
+  });
+  size_t bytes = 0;
+  for (auto _ : state) {
+    s.loop.call([&] {
+      const Json* content = s.store->contentOf(largest);
+      bytes = content ? approximateJsonBytes(*content) : 0;
+      s.store->setDocumentCacheBudget(0);  // dropped again for the next read
+    });
+  }
+  state.counters["document_kb"] = double(bytes) / 1024.0;
+  state.counters["reads"] = double(s.loop.call([&] { return s.store->documentReads(); }));
+}
+BENCHMARK(BM_DocumentEvictedAndReadAgain)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 template <typename Action>
 void storm(benchmark::State& state, int count, Action action) {
@@ -113,7 +186,12 @@ void storm(benchmark::State& state, int count, Action action) {
     const double writeMs = msSince(writeStart);
     state.counters["actions_per_s"] = count / (actionsMs / 1000.0);
     state.counters["longest_loop_block_ms"] = longestMs;
+    state.counters["longest_loop_block_ms_target"] = 50;
     state.counters["write_queue_delay_ms"] = writeMs;
+    // All actions until every write is durable.
+    state.counters["until_durable_ms"] = actionsMs + writeMs;
+    state.counters["until_durable_ms_target"] = 2000;
+    state.counters["groups"] = double(s.db->groupsCommitted());
   }
 }
 
@@ -126,8 +204,7 @@ BENCHMARK(BM_ToggleTaskStorm)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_UpdateProjectContentStorm(benchmark::State& state) {
   storm(state, 1'000, [](ProjectStore& store, const std::string& project, const std::string&, int i) {
-    const Project* p = store.findProject(project);
-    Json doc = p->content;
+    Json doc = *store.contentOf(project);
     doc["content"].push_back({{"type", "paragraph"},
                               {"content", Json::array({{{"type", "text"}, {"text", "edit " + std::to_string(i)}}})}});
     store.updateProjectContent(project, std::move(doc));

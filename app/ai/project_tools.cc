@@ -21,7 +21,9 @@ Json getProject(ToolContext& context, const Json& args) {
   const store::Project& p = lookupProject(context.store, stringArg(args, "projectId"));
   Json out = Json::object();
   out["project"] = projectSummary(p);
-  out["markdown"] = documents::documentToMarkdown(p.content);
+  const Json* content = context.store.contentOf(p.id);
+  if (!content) throw ToolError("failed to read the project's document");
+  out["markdown"] = documents::documentToMarkdown(*content);
   return out;
 }
 

@@ -61,7 +61,9 @@ Json createTask(ToolContext& context, const Json& args) {
   const std::string markId = store::newId();
   Json highlight = documents::makeMark("taskHighlight", Json{{"taskId", taskId}, {"markId", markId}});
   Json node = documents::makeText(text, Json::array({highlight}));
-  store.updateProjectContent(projectId, documents::appendParagraph(project.content, Json::array({node})));
+  const Json* content = store.contentOf(projectId);
+  if (!content) throw ToolError("failed to read the project's document");
+  store.updateProjectContent(projectId, documents::appendParagraph(*content, Json::array({node})));
   store.addTask(projectId, taskId, text, markId);
   // Before the details can fail: an open editor that missed the new paragraph
   // would write its older document back with its next save. After addTask, so

@@ -259,6 +259,19 @@ void Database::warn(const std::string& message) const {
 }
 
 Status inTransaction(Database& db, const std::function<Status()>& body) {
+  if (db.inTransaction()) {
+    Status s = db.exec("SAVEPOINT nested");
+    if (!s.ok()) return s;
+    try {
+      s = body();
+    } catch (const std::exception& e) {
+      s = Status::Error(std::string("the write was abandoned: ") + e.what());
+    }
+    if (!db.inTransaction()) return s;  // SQLite rolled back the whole transaction
+    if (!s.ok()) sqlite3_exec(db.handle(), "ROLLBACK TO nested", nullptr, nullptr, nullptr);
+    Status released = db.exec("RELEASE nested");
+    return s.ok() ? released : s;
+  }
   Status s = db.exec("BEGIN IMMEDIATE");
   if (!s.ok()) return s;
   try {

@@ -96,6 +96,8 @@ class Database {
   // Runs SQL without parameters (schema statements, transaction control).
   Status exec(const char* sql);
   int64_t nowMs() const;
+  // Whether a transaction is open (not in autocommit mode).
+  bool inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
   void warn(const std::string& message) const;
 
   // The current error as a message naming the cause, prefixed by `what`
@@ -115,7 +117,9 @@ class Database {
 };
 
 // Runs `body` inside BEGIN IMMEDIATE … COMMIT; rolls back when body or the
-// commit fails. Returns the first failure.
+// commit fails. Returns the first failure. Inside an open transaction (the
+// writer's group commit) it is a SAVEPOINT instead, rolled back to on
+// failure, so the body is still all or nothing.
 Status inTransaction(Database& db, const std::function<Status()>& body);
 
 // A SQLite result code in words that name the cause ("locked by another

@@ -71,10 +71,18 @@ std::vector<std::optional<Record>> parseRecords(const char* table, Rows& rows, F
 }
 
 // Sorts by position in `order` (a list of ids), unlisted last, then by
-// createdAt; stable, so remaining ties keep their order.
+// createdAt; stable, so remaining ties keep their order (ascending id).
+// Without a list nothing moves, unless `byCreationWithoutOrder`: then every
+// item is unlisted and they sort by createdAt alone.
 template <typename Record>
-void sortByOrder(std::vector<Record>& items, const Json* order) {
-  if (!order || !order->is_array()) return;
+void sortByOrder(std::vector<Record>& items, const Json* order, bool byCreationWithoutOrder = false) {
+  if (!order || !order->is_array()) {
+    if (byCreationWithoutOrder) {
+      std::stable_sort(items.begin(), items.end(),
+                       [](const Record& a, const Record& b) { return a.createdAt < b.createdAt; });
+    }
+    return;
+  }
   std::unordered_map<std::string_view, size_t> position;
   for (size_t i = 0; i < order->size(); ++i) {
     const Json& id = (*order)[i];
@@ -92,8 +100,9 @@ void sortByOrder(std::vector<Record>& items, const Json* order) {
   });
 }
 
-std::vector<Folder> orderFolders(std::vector<Folder> folders,
-                                 const std::unordered_map<std::string, Json>& meta) {
+}  // namespace
+
+std::vector<Folder> orderFolders(std::vector<Folder> folders, const std::unordered_map<std::string, Json>& meta) {
   bool anyOrder = false;
   for (const auto& [key, value] : meta) {
     if (key.starts_with("folderOrder:") && value.is_array()) anyOrder = true;
@@ -118,34 +127,25 @@ std::vector<Folder> orderFolders(std::vector<Folder> folders,
   return out;
 }
 
-// projectFromJson without copying the two big members: the document and the
-// board are moved out of the parsed row and into the record.
-Result<Project> projectTakingDocuments(Json& row, ReadWarnings* warnings) {
-  Json content, canvas;
-  bool hasCanvas = false;
-  if (auto it = row.find("content"); it != row.end()) {
-    content = std::move(*it);
-    *it = nullptr;
-  }
-  if (auto it = row.find("canvas"); it != row.end() && !it->is_null()) {
-    canvas = std::move(*it);
-    *it = nullptr;
-    hasCanvas = true;
-  }
+void sortTasksByOrder(std::vector<Task>& tasks, const Json* order) { sortByOrder(tasks, order, true); }
+void sortProjectsByOrder(std::vector<Project>& projects, const Json* order) { sortByOrder(projects, order); }
+
+namespace {
+
+// A project row read without its documents: the record holds none.
+Result<Project> projectWithoutDocuments(const Json& row, ReadWarnings* warnings) {
   auto project = projectFromJson(row, warnings);
-  if (project.ok()) {
-    project.value().content = std::move(content);
-    if (hasCanvas) project.value().canvas = std::move(canvas);
-  }
+  if (project.ok()) project.value().dropDocuments();
   return project;
 }
 
 Result<Rows> readTable(Database& db, Table table) {
   Rows rows;
-  Status s = forEachRow(db, table, [&](std::string_view key, std::string_view json) {
+  auto keep = [&](std::string_view key, std::string_view json) {
     rows.emplace_back(std::string(key), std::string(json));
     return Status::Ok();
-  });
+  };
+  Status s = table == Table::kProjects ? forEachProjectMeta(db, keep) : forEachRow(db, table, keep);
   if (!s.ok()) return s;
   return rows;
 }
@@ -196,7 +196,7 @@ LoadedData assembleLoadedData(StoredRows rows, const Warn& warn, unsigned thread
     return it == meta.end() ? nullptr : &it->second;
   };
 
-  auto parsedProjects = parseRecords<Project>("projects", rows.projects, projectTakingDocuments, threads, warn);
+  auto parsedProjects = parseRecords<Project>("projects", rows.projects, projectWithoutDocuments, threads, warn);
   auto parsedTasks = parseRecords<Task>(
       "tasks", rows.tasks, [](const Json& j, ReadWarnings* w) { return taskFromJson(j, w); }, threads, warn);
   auto parsedFolders = parseRecords<Folder>(
@@ -227,7 +227,7 @@ LoadedData assembleLoadedData(StoredRows rows, const Warn& warn, unsigned thread
     projects[it->second].tasks.push_back(std::move(*t));
   }
   parsedTasks.clear();
-  for (Project& p : projects) sortByOrder(p.tasks, metaValue(writes::taskOrderKey(p.id)));
+  for (Project& p : projects) sortByOrder(p.tasks, metaValue(writes::taskOrderKey(p.id)), true);
   sortByOrder(projects, metaValue(std::string(writes::kProjectOrderKey)));
 
   std::vector<Folder> folders;

@@ -6,9 +6,12 @@
 //  2. Tasks are grouped by projectId, which is dropped from each; a task whose
 //     project was not loaded is skipped with a warning naming both ids (the
 //     row stays in the table).
+//  1a. Project rows are read without their documents (rows.h): a record's
+//     `content` is null and its `canvas` absent; the documents are read one
+//     at a time, when first used (readProjectDocuments).
 //  3. Each project's tasks are sorted by position in meta "taskOrder:" + id
-//     (when it is a list); unlisted tasks come after the listed ones; ties go
-//     by createdAt, oldest first, then table order.
+//     (when it is a list); unlisted tasks, or all of them when there is no
+//     list, come after the listed ones, oldest createdAt first, ties by id.
 //  4. With a meta "projectOrder" list, projects are sorted the same way;
 //     without one they stay in table order (ascending id).
 //  5. Folders without parentId read as top level. When some "folderOrder:"
@@ -22,6 +25,7 @@
 #pragma once
 
 #include <functional>
+#include <unordered_map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,7 +44,14 @@ struct StoredRows {
 // Reads the four tables in one read transaction.
 Result<StoredRows> readStoredRows(Database& db);
 
+// The ordering rules above, for merges that change a few records in place.
+void sortTasksByOrder(std::vector<Task>& tasks, const Json* order);         // rule 3
+void sortProjectsByOrder(std::vector<Project>& projects, const Json* order);  // rule 4
+// Rule 5: `orders` maps "folderOrder:" keys to their values.
+std::vector<Folder> orderFolders(std::vector<Folder> folders, const std::unordered_map<std::string, Json>& orders);
+
 // Builds the records. Consumes `rows` (texts are freed as they are parsed).
+// Sorting, grouping and the settings follow the rules above.
 LoadedData assembleLoadedData(StoredRows rows, const std::function<void(const std::string&)>& warn,
                               unsigned threads = 0);
 

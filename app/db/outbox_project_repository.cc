@@ -9,7 +9,9 @@ Status OutboxProjectRepository::execute(Database& db, const WriteOp& op) {
   if (!s.ok()) return s;
   if (op.clearsOutbox) return clearOutbox(db);
   const int64_t now = context().clock->nowMs();
-  return record_(db, maker.value()(now));
+  Status recorded = record_(db, maker.value()(now));
+  if (!recorded.ok() && failed_) failed_(recorded);
+  return Status::Ok();
 }
 
 }  // namespace velmora::store

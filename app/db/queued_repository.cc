@@ -70,18 +70,11 @@ WriteOp putMetaOp(std::string key, Json value) {
 }  // namespace
 
 void QueuedRepository::submit(WriteOp op, Done done) {
-  context_.writer->submit(
-      [this, op = std::move(op), done = std::move(done)](Database* db, const Status& openError) {
-        Status s = openError;
-        if (db) {
-          try {
-            s = execute(*db, op);
-          } catch (const std::exception& e) {
-            s = Status::Error(std::string("the write was abandoned: ") + e.what());
-          }
-        }
-        if (done) context_.executor([done, s] { done(s); });
-      });
+  auto shared = std::make_shared<WriteOp>(std::move(op));
+  context_.writer->submitGrouped([this, shared](Database& db) { return execute(db, *shared); },
+                                 [this, done = std::move(done)](const Status& s) {
+                                   if (done) context_.executor([done, s] { done(s); });
+                                 });
 }
 
 void QueuedRepository::loadAll(std::function<void(Result<LoadedData>)> done) {

@@ -6,6 +6,16 @@
 // same names. putRow() derives those columns from the object, so they never
 // disagree with it.
 //
+// Project rows keep their two large members, `content` and `canvas`, in
+// columns of their own after every other column (schema version 6): SQLite
+// reads a row's overflow pages only as far as the columns asked for, so the
+// metadata of 10,000 projects reads without touching their documents. The
+// `json` column then holds null at each such member's place, so that the
+// row composes back with its members in their original order; a member the
+// record lacks has no placeholder and a NULL column. getRow(), forEachRow()
+// and forEachRowWhere() hand out the composed row; readProjectMeta() and
+// readProjectDocuments() read the two halves apart.
+//
 // Thread: the writer thread (the Database's owner).
 #pragma once
 
@@ -27,7 +37,21 @@ struct TableSpec {
   const char* name;
   const char* key;                    // the key member and column
   std::vector<const char*> indexed;   // members copied into indexed columns
+  bool splitsDocuments = false;       // projects: content and canvas in their own columns
 };
+
+// The members a project row keeps in columns of their own, in column order.
+inline constexpr const char* kDocumentMembers[] = {"content", "canvas"};
+
+// A project row as its columns hold it.
+struct SplitRow {
+  std::string json;  // the row with null in place of each member below
+  std::optional<std::string> content, canvas;  // the members' JSON text; nullopt when absent
+};
+SplitRow splitProjectRow(const Json& row);
+// The row's JSON text with the members put back in their places.
+std::string composeProjectRow(std::string_view json, std::optional<std::string_view> content,
+                              std::optional<std::string_view> canvas);
 
 const TableSpec& tableSpec(Table table);
 
@@ -47,6 +71,16 @@ Status forEachRowWhere(Database& db, Table table, const char* column, std::strin
                        const RowVisitor& fn);
 // The keys of the rows whose indexed member equals value, ascending.
 Result<std::vector<std::string>> keysWhere(Database& db, Table table, const char* column, std::string_view value);
+
+// Every project row without its documents (the placeholders stay null),
+// in ascending id order: fn(id, json text).
+Status forEachProjectMeta(Database& db, const RowVisitor& fn);
+// The `content` and `canvas` columns of one project row, as JSON text
+// (nullopt for a NULL column); nullopt when there is no such row.
+struct DocumentColumns {
+  std::optional<std::string> content, canvas;
+};
+Result<std::optional<DocumentColumns>> readDocumentColumns(Database& db, std::string_view id);
 
 // Meta rows are {key, value} objects.
 Status putMeta(Database& db, std::string_view key, const Json& value);

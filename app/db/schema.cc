@@ -75,6 +75,20 @@ Status upgradeTo5(Database& db) {
   return upgradeEachRow(db, Table::kFolders, fill);
 }
 
+constexpr const char* kVersion6 = R"sql(
+ALTER TABLE projects ADD COLUMN content TEXT;
+ALTER TABLE projects ADD COLUMN canvas TEXT;
+)sql";
+
+Status upgradeTo6(Database& db) {
+  Status s = db.exec(kVersion6);
+  if (!s.ok()) return s;
+  // Writing a row back puts its documents into the new columns.
+  return upgradeEachRow(db, Table::kProjects, [](Json& project) {
+    return project.contains(kDocumentMembers[0]) || project.contains(kDocumentMembers[1]);
+  });
+}
+
 Status upgradeStep(Database& db, int version) {
   switch (version) {
     case 1: return db.exec(kVersion1);
@@ -82,6 +96,7 @@ Status upgradeStep(Database& db, int version) {
     case 3: return db.exec(kVersion3);
     case 4: return upgradeTo4(db);
     case 5: return upgradeTo5(db);
+    case 6: return upgradeTo6(db);
   }
   return Status::Error("no upgrade to schema version " + std::to_string(version));
 }

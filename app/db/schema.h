@@ -13,6 +13,9 @@
 //      the stored `timezone` setting (empty or missing: the device's zone)
 //   5  table outbox; task and folder rows without updatedAt get createdAt
 //      (or the current instant when that is missing too)
+//   6  projects gain the columns content and canvas, last, and every
+//      project row moves those two members there (rows.h); the rows' JSON
+//      is otherwise unchanged, so backups and sync rows read the same
 //
 // Thread: the Database's owner.
 #pragma once
@@ -23,7 +26,7 @@ namespace velmora::store {
 
 class Database;
 
-inline constexpr int kSchemaVersion = 5;
+inline constexpr int kSchemaVersion = 6;
 
 // REQUIRES: a transaction is open.
 Result<int> readSchemaVersion(Database& db);

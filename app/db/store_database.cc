@@ -21,7 +21,8 @@ StoreDatabase::StoreDatabase(StoreDatabaseOptions options)
       clock_(options.clock ? options.clock : &systemClock()),
       executor_(options.executor ? std::move(options.executor) : inlineExecutor()),
       warn_(options.warn ? std::move(options.warn)
-                         : [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); }) {
+                         : [](const std::string& m) { std::fprintf(stderr, "%s\n", m.c_str()); }),
+      busyTimeoutMs_(options.busyTimeoutMs) {
   DatabaseOptions dbOptions;
   dbOptions.busyTimeoutMs = options.busyTimeoutMs;
   dbOptions.nowMs = [clock = clock_] { return clock->nowMs(); };
@@ -37,12 +38,38 @@ StoreDatabase::StoreDatabase(StoreDatabaseOptions options)
   RepositoryContext context{writer_.get(), executor_, clock_, warn_};
   local_ = std::make_unique<LocalProjectRepository>(context);
   outbox_ = std::make_unique<OutboxProjectRepository>(
-      context, [this](Database& db, const std::vector<OutboxEntry>& entries) { return recordOutbox(db, entries); });
+      context, [this](Database& db, const std::vector<OutboxEntry>& entries) { return recordOutbox(db, entries); },
+      [this](const Status& reason) { outboxFailed(reason); });
 }
 
 StoreDatabase::~StoreDatabase() {
   // Queued jobs refer to the repositories: finish them first.
   writer_.reset();
+  reader_.reset();
+}
+
+Result<std::optional<ProjectDocuments>> StoreDatabase::readProjectDocuments(std::string_view projectId) {
+  if (!reader_) reader_ = std::make_unique<DocumentReader>(path_, busyTimeoutMs_);
+  return reader_->read(projectId);
+}
+
+void StoreDatabase::setOutboxFailureListener(std::function<void(const std::string&)> listener) {
+  std::lock_guard lock(mu_);
+  outboxFailureListener_ = std::move(listener);
+}
+
+void StoreDatabase::outboxFailed(const Status& reason) {
+  std::function<void(const std::string&)> listener;
+  {
+    std::lock_guard lock(mu_);
+    listener = outboxFailureListener_;
+  }
+  const std::string message = reason.message();
+  if (listener) {
+    executor_([listener, message] { listener(message); });
+  } else {
+    warn_("[sync] recording a change for sync failed: " + message);
+  }
 }
 
 ProjectRepository& StoreDatabase::getRepository() {

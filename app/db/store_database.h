@@ -22,6 +22,7 @@
 
 #include "app/core/clock.h"
 #include "app/db/db_writer.h"
+#include "app/db/document_reader.h"
 #include "app/db/local_project_repository.h"
 #include "app/db/outbox.h"
 #include "app/db/outbox_project_repository.h"
@@ -57,6 +58,17 @@ class StoreDatabase {
   void setSyncActivationListener(std::function<void(bool active)> listener);
   // Called (through the executor) after entries were recorded.
   void setOutboxNotifier(std::function<void()> notifier);
+  // Called (through the executor) when a repository write was saved but its
+  // outbox entries could not be recorded: a sync problem, not lost data.
+  // Without a listener the failure is logged as "[sync] …" through `warn`.
+  void setOutboxFailureListener(std::function<void(const std::string& reason)> listener);
+
+  // A project's documents read now, on the calling thread, through the read
+  // connection of document_reader.h: committed rows only, so the caller
+  // makes sure no write of that project's documents is pending or in
+  // flight. nullopt when there is no such row. REQUIRES: the database was
+  // opened by the writer (hydration ran). Thread: the core loop.
+  Result<std::optional<ProjectDocuments>> readProjectDocuments(std::string_view projectId);
 
   // Records the entry, replacing the entity's previous one, only while sync
   // is active (as seen when the write runs), then notifies.
@@ -85,10 +97,13 @@ class StoreDatabase {
   // Returns once every operation started before has finished (tests,
   // shutdown).
   void drain() { writer_->drain(); }
+  // Transactions the writer committed for groups of repository writes.
+  uint64_t groupsCommitted() const { return writer_->groupsCommitted(); }
 
  private:
   // On the writer thread: the outbox repository's recorder.
   Status recordOutbox(Database& db, const std::vector<OutboxEntry>& entries);
+  void outboxFailed(const Status& reason);
 
   std::string path_;
   const core::Clock* clock_;
@@ -98,6 +113,9 @@ class StoreDatabase {
   std::mutex mu_;
   std::function<void()> notifier_;               // GUARDED_BY(mu_)
   std::function<void(bool)> activationListener_;  // GUARDED_BY(mu_)
+  std::function<void(const std::string&)> outboxFailureListener_;  // GUARDED_BY(mu_)
+  int busyTimeoutMs_;
+  std::unique_ptr<DocumentReader> reader_;  // core loop only
   std::unique_ptr<DbWriter> writer_;
   std::unique_ptr<LocalProjectRepository> local_;
   std::unique_ptr<OutboxProjectRepository> outbox_;

@@ -17,29 +17,27 @@ using core::CommandError;
 using core::CommandSpec;
 
 void addPictureCommands(core::CommandRegistry& registry, ImageStore& images, core::EventBus* events) {
-  registry.add(CommandSpec{
-      "storeImage",
-      {{"dataUrl", ArgType::kString}},
-      [&images](const Json& args) -> Json {
-        const std::string& dataUrl = args.at("dataUrl").get_ref<const std::string&>();
-        if (!dataUrl.starts_with("data:")) throw CommandError("dataUrl is not a data URL");
-        // A write that fails before the command returns is reported to the
-        // page; one that fails later is only logged.
-        auto failure = std::make_shared<std::optional<std::string>>();
-        auto returned = std::make_shared<bool>(false);
-        std::string hash = images.storeImage(dataUrl, [failure, returned](Result<std::string> done) {
-          if (!done.ok()) {
-            if (*returned) {
-              std::cerr << "[imageStore] storeImage failed: " << done.message() << '\n';
-            } else {
-              *failure = done.message();
-            }
-          }
-        });
-        *returned = true;
-        if (*failure) throw CommandError(**failure);
-        return Json{{"hash", hash}, {"ref", imageRefFromHash(hash)}};
-      }});
+  // Answers once the row is written: a picture the page shows is one a
+  // restart will find. A failed write reaches the page as the error.
+  CommandSpec store;
+  store.name = "storeImage";
+  store.args = {{"dataUrl", ArgType::kString}};
+  store.performAsync = [&images](const Json& args, CommandSpec::Reply reply) {
+    const std::string& dataUrl = args.at("dataUrl").get_ref<const std::string&>();
+    if (!dataUrl.starts_with("data:")) {
+      reply(core::InvokeResult::failure("dataUrl is not a data URL"));
+      return;
+    }
+    images.storeImage(dataUrl, [reply](Result<std::string> done) {
+      if (!done.ok()) {
+        std::cerr << "[imageStore] storeImage failed: " << done.message() << '\n';
+        reply(core::InvokeResult::failure(done.message()));
+        return;
+      }
+      reply(core::InvokeResult::success(Json{{"hash", done.value()}, {"ref", imageRefFromHash(done.value())}}));
+    });
+  };
+  registry.add(std::move(store));
 
   registry.add(CommandSpec{
       "resolveImage",

@@ -2,8 +2,9 @@
 // Markdown → editor HTML for an import at the caret, and a project's Markdown
 // export. They run on the core thread like every command.
 //
-//   storeImage {dataUrl}            → {hash, ref}; error when it is not a data
-//                                     URL or the write failed before returning
+//   storeImage {dataUrl}            → {hash, ref} once the row is written; an
+//                                     error when it is not a data URL or the
+//                                     write failed (logged "[imageStore] …")
 //   resolveImage {ref}              → the data URL, "" when there is no such
 //                                     picture, or null while the read is in
 //                                     flight; the event "image:loaded"

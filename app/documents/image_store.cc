@@ -54,6 +54,8 @@ std::string ImageStore::storeImage(const std::string& dataUrl, StoreDone done) {
   resolved_[hash] = dataUrl;
   storage_.putImageIfAbsent(row, [this, hash, at = row.createdAt, done = std::move(done)](Result<bool> written) {
     if (!written.ok()) {
+      // Not kept: a picture shown from the cache would be gone after a restart.
+      resolved_.erase(hash);
       if (done) done(Result<std::string>::Error(written.message()));
       return;
     }

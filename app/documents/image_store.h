@@ -60,7 +60,8 @@ class ImageStore {
   using StoreDone = std::function<void(Result<std::string>)>;
   // Hashes and caches the data URL at once and returns the hash; writes the
   // row when the table has none (recording the outbox entry while sync is
-  // active). `done` gets the hash once the write finished, or its failure.
+  // active). `done` gets the hash once the write finished, or its failure;
+  // a failed write also takes the data URL out of the cache again.
   std::string storeImage(const std::string& dataUrl, StoreDone done = {});
 
   using LoadDone = std::function<void(std::optional<std::string>)>;

@@ -43,7 +43,9 @@ void SearchIndex::add(SearchEntry entry, int32_t projectSlot) {
   entries_.push_back(std::move(entry));
 }
 
-SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span<const store::Folder> folders) {
+SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span<const store::Folder> folders,
+                             const ContentReader& contentOf) {
+  static const Json kNoDocument;
   // The documents are read first so that the index's arrays can be sized
   // once: a rebuild then copies no text twice.
   std::vector<DocumentSearchText> texts;
@@ -52,7 +54,8 @@ SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span
   size_t bytes = 0;
   for (const store::Project& project : projects) {
     if (!project.isLive()) continue;
-    DocumentSearchText& text = texts.emplace_back(scanDocumentText(project.content));
+    const Json* content = contentOf ? contentOf(project) : &project.content;
+    DocumentSearchText& text = texts.emplace_back(scanDocumentText(content ? *content : kNoDocument));
     entries += 2 + text.headings.size() + project.tasks.size();
     bytes += project.name.size() + text.plainText.size();
     for (const HeadingRef& heading : text.headings) bytes += heading.text.size();

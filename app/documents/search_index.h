@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -55,6 +56,9 @@ struct SearchEntry {
   int weight = 0;
 };
 
+// A project's document, for indexes built over records that hold none.
+using ContentReader = std::function<const Json*(const store::Project&)>;
+
 class SearchIndex {
  public:
   SearchIndex() = default;
@@ -79,7 +83,8 @@ class SearchIndex {
   int32_t projectCount() const { return projectCount_; }
 
  private:
-  friend SearchIndex buildSearchIndex(std::span<const store::Project>, std::span<const store::Folder>);
+  friend SearchIndex buildSearchIndex(std::span<const store::Project>, std::span<const store::Folder>,
+                                      const ContentReader&);
 
   struct ScanEntry {
     size_t offset = 0;
@@ -102,7 +107,10 @@ class SearchIndex {
 // Projects in the store's order; trashed projects and folders are skipped, so
 // callers may pass the full lists. Strings that are not valid UTF-8 are
 // repaired (U+FFFD) on the way in.
-SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span<const store::Folder> folders);
+// `contentOf` gives each project's document (nullptr: none); empty reads the
+// record's own `content`.
+SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span<const store::Folder> folders,
+                             const ContentReader& contentOf = {});
 
 struct SearchHit {
   SearchEntry entry;

@@ -10,7 +10,7 @@ SearchService::SearchService(SearchRecordsProvider records, SearchLocaleProvider
 const SearchIndex& SearchService::index() {
   SearchRecords records = records_();
   if (!built_ || !records.revision || records.revision != revision_) {
-    index_ = buildSearchIndex(records.projects, records.folders);
+    index_ = buildSearchIndex(records.projects, records.folders, records.contentOf);
     revision_ = records.revision;
     built_ = true;
   }

@@ -25,6 +25,8 @@ struct SearchRecords {
   // Moves whenever a project, task or folder changes; the index is rebuilt
   // only then. Without one the index is rebuilt on every search.
   std::optional<uint64_t> revision;
+  // Each project's document; empty: the record's own `content`.
+  ContentReader contentOf;
 };
 
 using SearchRecordsProvider = std::function<SearchRecords()>;

@@ -24,6 +24,22 @@ Task* Project::findTask(std::string_view taskId) {
   return const_cast<Task*>(static_cast<const Project*>(this)->findTask(taskId));
 }
 
+ProjectDocuments Project::takeDocuments() {
+  ProjectDocuments docs{std::move(content), std::move(canvas)};
+  dropDocuments();
+  return docs;
+}
+
+void Project::dropDocuments() {
+  content = nullptr;
+  canvas = TriState<Json>();
+}
+
+void Project::setDocuments(ProjectDocuments docs) {
+  content = std::move(docs.content);
+  canvas = std::move(docs.canvas);
+}
+
 ProjectKind effectiveKind(const Project& p) { return p.kind.valueOr(ProjectKind::kText); }
 
 bool sameKind(const Project& a, const Project& b) { return effectiveKind(a) == effectiveKind(b); }

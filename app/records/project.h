@@ -47,6 +47,14 @@ inline constexpr std::string_view kDailyIdPrefix = "daily-";
 // Per-project status colour overrides; only statuses with a colour are present.
 using StatusColorMap = std::map<TaskStatus, std::string>;
 
+// A project's two large members, as its stored row holds them.
+struct ProjectDocuments {
+  velmora::Json content;          // the document tree; JSON null when the row has none
+  TriState<velmora::Json> canvas;  // the board on canvas projects
+
+  bool operator==(const ProjectDocuments&) const = default;
+};
+
 struct Project {
   std::string id;
   std::string name;
@@ -63,6 +71,12 @@ struct Project {
   int64_t updatedAt = 0;
   TriState<int64_t> deletedAt;  // a value: in the trash
   velmora::Json extra_ = velmora::Json::object();
+
+  // The store's records hold no documents (ProjectStore::documents reads
+  // them): these move them out, leaving `content` null and `canvas` absent.
+  ProjectDocuments takeDocuments();
+  void dropDocuments();
+  void setDocuments(ProjectDocuments docs);
 
   bool isLive() const { return !deletedAt.hasValue(); }
   bool isTrashed() const { return deletedAt.hasValue(); }

@@ -34,6 +34,7 @@ void ProjectStore::reloadAfterImport(Result<LoadedData> loaded) {
     q->timer.reset();
     q->entries.clear();
   }
+  documentCache_.clear();
   std::vector<int64_t> toastIds;
   for (const Toast& t : toasts_.toasts()) toastIds.push_back(t.id);
   for (int64_t id : toastIds) toasts_.dismiss(id);

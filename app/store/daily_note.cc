@@ -17,11 +17,11 @@ std::string ProjectStore::ensureDailyNote(std::string_view dateKey) {
   }
   const std::string language(shell::getLanguage());
   Project note = newDailyNote(dateKey, shell::formatDailyTitle(dateKey, language), now());
-  state_.projects.push_back(note);
+  adoptProject(note, state_.projects);
   delta_.entered(StoreList::kProjects, id);
-  persistInBackground("ensureDailyNote", [note = std::move(note)](ProjectRepository& r, Done d) {
-    r.upsertProject(note, std::move(d));
-  });
+  persistInBackground(
+      "ensureDailyNote", [note = std::move(note)](ProjectRepository& r, Done d) { r.upsertProject(note, std::move(d)); },
+      pinUntilWritten(id));
   persistProjectOrder("reorderProjects:onDaily");
   return id;
 }
@@ -34,11 +34,12 @@ void ProjectStore::initSeedData() {
       restoreProjectInternal(demo.id);
       continue;
     }
-    state_.projects.push_back(demo);
-    delta_.entered(StoreList::kProjects, demo.id);
-    persistInBackground("initSeedData", [demo = std::move(demo)](ProjectRepository& r, Done d) {
-      r.upsertProject(demo, std::move(d));
-    });
+    const std::string id = demo.id;
+    adoptProject(demo, state_.projects);
+    delta_.entered(StoreList::kProjects, id);
+    persistInBackground(
+        "initSeedData", [demo = std::move(demo)](ProjectRepository& r, Done d) { r.upsertProject(demo, std::move(d)); },
+        pinUntilWritten(id));
   }
   state_.settings.activeProjectId = state_.projects.front().id;
   persistActiveProjectId("initSeedData");

@@ -91,6 +91,10 @@ bool DocumentCache::pinned(std::string_view id) const {
   return it != index_.end() && it->second->pins > 0;
 }
 
+void DocumentCache::forEach(const std::function<void(const std::string&, bool)>& fn) const {
+  for (const Entry& e : lru_) fn(e.id, e.pins > 0);
+}
+
 void DocumentCache::erase(std::string_view id) {
   auto it = index_.find(std::string(id));
   if (it == index_.end()) return;

@@ -16,25 +16,18 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <list>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
 #include "app/core/json.h"
-#include "app/records/tri_state.h"
+#include "app/records/project.h"
 
 namespace velmora::store {
 
 inline constexpr size_t kDefaultDocumentCacheBytes = size_t{64} << 20;
-
-// A project's two large members, as its stored row holds them.
-struct ProjectDocuments {
-  Json content;           // the document tree; JSON null when the row has none
-  TriState<Json> canvas;  // the board on canvas projects; absent or null otherwise
-
-  bool operator==(const ProjectDocuments&) const = default;
-};
 
 // Roughly the bytes of `value`'s compact JSON text; linear in its size.
 size_t approximateJsonBytes(const Json& value);
@@ -59,6 +52,10 @@ class DocumentCache {
   void pin(std::string_view id);
   void unpin(std::string_view id);
   bool pinned(std::string_view id) const;
+
+  // fn(id, pinned) for every entry, most recently used first. fn must not
+  // change the cache.
+  void forEach(const std::function<void(const std::string& id, bool pinned)>& fn) const;
 
   void erase(std::string_view id);
   void clear();

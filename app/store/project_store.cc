@@ -2,6 +2,7 @@
 // the two debounced queues.
 #include "app/store/project_store.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "app/shell/language.h"
@@ -123,7 +124,10 @@ void ProjectStore::persistProjectOrder(const std::string& label) {
 
 void ProjectStore::enqueue(QueueKind kind, const std::string& projectId, Json value, int64_t at) {
   PendingQueue& q = kind == QueueKind::kContent ? content_ : canvas_;
-  q.entries[projectId] = {std::move(value), at};
+  auto [it, fresh] = q.entries.try_emplace(projectId);
+  it->second = {std::move(value), at};
+  // The queue holds one pin per entry; its write takes it over.
+  if (fresh) documentCache_.pin(projectId);
   if (q.timer) return;  // a burst is written at most 100 ms after its first change
   q.timer = loop_.setTimeout(kWriteDebounceMs, [this, kind] {
     (kind == QueueKind::kContent ? content_ : canvas_).timer.reset();
@@ -131,35 +135,57 @@ void ProjectStore::enqueue(QueueKind kind, const std::string& projectId, Json va
   });
 }
 
-void ProjectStore::flushQueue(QueueKind kind, const std::shared_ptr<std::function<void()>>& settled) {
+namespace {
+using SettledFn = std::shared_ptr<std::function<void()>>;
+}  // namespace
+
+void ProjectStore::writePending(QueueKind kind, const std::string& id, Json value, int64_t at,
+                                const SettledFn& settled) {
+  Done unpin = pinUntilWritten(id);
+  documentCache_.unpin(id);  // the queue's pin, now held by the write
+  Done done = [unpin, settled](const Status& s) {
+    unpin(s);
+    if (settled) (*settled)();
+  };
+  if (kind == QueueKind::kContent) {
+    persistInBackground(
+        "updateProjectContent " + id,
+        [id, value = std::move(value), at](ProjectRepository& r, Done d) {
+          r.updateProjectContent(id, value, at, std::move(d));
+        },
+        std::move(done));
+  } else {
+    persistInBackground(
+        "updateProjectCanvas " + id,
+        [id, value = std::move(value), at](ProjectRepository& r, Done d) {
+          r.updateProjectCanvas(id, value, at, std::move(d));
+        },
+        std::move(done));
+  }
+}
+
+void ProjectStore::flushQueue(QueueKind kind, const SettledFn& settled) {
   PendingQueue& q = kind == QueueKind::kContent ? content_ : canvas_;
   auto entries = std::move(q.entries);
   q.entries.clear();
-  for (auto& [id, pending] : entries) {
-    Json value = std::move(pending.first);
-    const int64_t at = pending.second;
-    Done done;
-    if (settled) done = [settled](const Status&) { (*settled)(); };
-    if (kind == QueueKind::kContent) {
-      persistInBackground(
-          "updateProjectContent " + id,
-          [id, value = std::move(value), at](ProjectRepository& r, Done d) {
-            r.updateProjectContent(id, value, at, std::move(d));
-          },
-          std::move(done));
-    } else {
-      persistInBackground(
-          "updateProjectCanvas " + id,
-          [id, value = std::move(value), at](ProjectRepository& r, Done d) {
-            r.updateProjectCanvas(id, value, at, std::move(d));
-          },
-          std::move(done));
-    }
+  for (auto& [id, pending] : entries) writePending(kind, id, std::move(pending.first), pending.second, settled);
+}
+
+void ProjectStore::flushPendingFor(const std::string& projectId, int64_t atLeast) {
+  for (QueueKind kind : {QueueKind::kContent, QueueKind::kCanvas}) {
+    PendingQueue& q = kind == QueueKind::kContent ? content_ : canvas_;
+    auto it = q.entries.find(projectId);
+    if (it == q.entries.end()) continue;
+    auto pending = std::move(it->second);
+    q.entries.erase(it);
+    writePending(kind, projectId, std::move(pending.first), std::max(pending.second, atLeast), nullptr);
   }
 }
 
 void ProjectStore::dropPending(const std::string& projectId, QueueKind kind) {
-  (kind == QueueKind::kContent ? content_ : canvas_).entries.erase(projectId);
+  if ((kind == QueueKind::kContent ? content_ : canvas_).entries.erase(projectId) > 0) {
+    documentCache_.unpin(projectId);
+  }
 }
 
 void ProjectStore::flushPendingWrites(Completion done) {

@@ -43,6 +43,7 @@
 #include "app/core/event_loop.h"
 #include "app/core/json.h"
 #include "app/core/status.h"
+#include "app/db/load_changes.h"
 #include "app/db/project_repository.h"
 #include "app/db/store_database.h"
 #include "app/store/document_cache.h"
@@ -108,6 +109,15 @@ class ProjectStore {
   // Reload after the sync engine stored remote rows. The open project wins
   // over its loaded row while it has a pending debounced write.
   void applyRemoteSync(Completion done = {});
+  // The same merge, in place (store_remote_merge.cc): only the rows the pull
+  // stored are read (through the writer thread, after the pull's writes) and
+  // their records replaced, moved between the live and trashed lists or
+  // removed, each announced in the delta. The open project keeps its record
+  // while it has a pending write, and remoteSyncTick moves when its document
+  // or board changed. Documents of changed projects are read again on next
+  // use unless a write of them is in flight. Orders are re-applied from the
+  // stored lists of what changed.
+  void applyRemoteSync(RemoteChanges changes, Completion done = {});
   // How many loads hydrate has started (diagnostics, benchmarks).
   int hydrationLoadsStarted() const { return loadsStarted_; }
 
@@ -201,6 +211,8 @@ class ProjectStore {
   // would give nullptr. `fn` must not call into the store.
   bool withContent(std::string_view projectId, const std::function<void(const Json& content)>& fn);
   const DocumentCache& documentCache() const { return documentCache_; }
+  // How many documents were read from the database (tests, benchmarks).
+  uint64_t documentReads() const { return documentReads_; }
   void setDocumentCacheBudget(size_t bytes) { documentCache_.setBudget(bytes); }
 
   // --- Backup (backup_store.cc) ---
@@ -262,9 +274,33 @@ class ProjectStore {
   void persistSetting(std::string_view key, const std::string& label);
   void persistProjectOrder(const std::string& label);
   void clearActiveIfAmong(const std::vector<std::string>& projectIds, int64_t at);
+  // trash.cc: writes a pending document of a project being trashed at `at`.
+  void settleBeforeTrash(Project& project, int64_t at);
+
+  // project_documents.cc. The documents to change in place (read when not
+  // in memory); nullptr when no project has that id. An unreadable row is
+  // logged and the change starts from an empty document, so it is kept.
+  ProjectDocuments* documentsForChange(const std::string& id);
+  // Keeps `docs` as the project's documents (new projects, replaced ones).
+  ProjectDocuments& holdDocuments(const std::string& id, ProjectDocuments docs);
+  void documentsResized(const std::string& id);
+  // Pins the documents until a write of them succeeds: pass the result as
+  // the write's `settled`. A failed write leaves them pinned, since memory
+  // then holds the only copy of the change.
+  Done pinUntilWritten(const std::string& id);
+  void forgetDocuments(const std::string& id);
+  // Appends a record of `project` without its documents to `list`, the
+  // documents going to the cache. Pin them (pinUntilWritten) when writing
+  // the project.
+  void adoptProject(const Project& project, std::vector<Project>& list);
+  // Writes a pending debounced value of the project now, stamped no earlier
+  // than `atLeast` (trashing: the trash time must be the row's last word).
+  void flushPendingFor(const std::string& projectId, int64_t atLeast);
 
   void enqueue(QueueKind kind, const std::string& projectId, Json value, int64_t at);
   void flushQueue(QueueKind kind, const std::shared_ptr<std::function<void()>>& settled);
+  void writePending(QueueKind kind, const std::string& id, Json value, int64_t at,
+                    const std::shared_ptr<std::function<void()>>& settled);
   void dropPending(const std::string& projectId, QueueKind kind);
   // restoreProject without its own scope (ensureDailyNote and initSeedData reuse it).
   void restoreProjectInternal(const std::string& id);
@@ -272,6 +308,11 @@ class ProjectStore {
   void finishHydration(Result<LoadedData> loaded);
   void reloadAfterImport(Result<LoadedData> loaded);
   void finishRemoteSync(Result<LoadedData> loaded, Completion done);
+  void mergeRemoteRows(Result<ChangedRows> rows, Completion done);
+  // Whether the open project's documents differ from its stored row (read
+  // now); refreshes the cache when they do.
+  bool openDocumentsChanged(const Project& held, const Project& loaded);
+  void dropUnpinnedDocuments();
   std::string chooseLanguage(const std::string& stored);
   void writeThemeMirror();
 
@@ -289,6 +330,7 @@ class ProjectStore {
   int nextListener_ = 1;
   PendingQueue content_, canvas_;
   DocumentCache documentCache_;
+  uint64_t documentReads_ = 0;
   bool loading_ = false;
   int loadsStarted_ = 0;
   std::vector<Completion> hydrateWaiters_;

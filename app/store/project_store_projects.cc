@@ -9,12 +9,12 @@ std::string ProjectStore::addProject(std::string_view name, ProjectKind kind) {
   const int64_t at = now();
   Project p = kind == ProjectKind::kCanvas ? newCanvasProject(name, at) : newTextProject(name, at);
   const std::string id = p.id;
-  state_.projects.push_back(p);
+  adoptProject(p, state_.projects);
   state_.settings.activeProjectId = id;
   delta_.entered(StoreList::kProjects, id);
-  persistInBackground("addProject", [p = std::move(p)](ProjectRepository& r, Done d) {
-    r.upsertProject(p, std::move(d));
-  });
+  persistInBackground(
+      "addProject", [p = std::move(p)](ProjectRepository& r, Done d) { r.upsertProject(p, std::move(d)); },
+      pinUntilWritten(id));
   persistActiveProjectId("setMeta:activeProjectId");
   persistProjectOrder("reorderProjects:onAdd");
   return id;
@@ -37,11 +37,11 @@ std::optional<std::string> ProjectStore::addProjectsWithContent(std::vector<Cont
   for (ContentItem& item : items) {
     Project p = newImportedProject(item.title, std::move(item.content), folderId, at);
     lastId = p.id;
-    state_.projects.push_back(p);
+    adoptProject(p, state_.projects);
     delta_.entered(StoreList::kProjects, p.id);
-    persistInBackground("importChats:project", [p = std::move(p)](ProjectRepository& r, Done d) {
-      r.upsertProject(p, std::move(d));
-    });
+    persistInBackground(
+        "importChats:project", [p = std::move(p)](ProjectRepository& r, Done d) { r.upsertProject(p, std::move(d)); },
+        pinUntilWritten(lastId));
   }
   state_.settings.activeProjectId = lastId;
   persistActiveProjectId("setMeta:activeProjectId");
@@ -77,7 +77,10 @@ void ProjectStore::updateProjectContent(const std::string& id, Json document) {
   if (!p) return;
   ActionScope scope(*this);
   const int64_t at = now();
-  p->content = document;
+  ProjectDocuments* docs = documentsForChange(id);
+  docs->content = document;
+  documentsResized(id);
+  p = liveProject(id);
   p->updatedAt = at;
   delta_.upserted(StoreList::kProjects, id);
   delta_.contentChanged(id);
@@ -89,7 +92,10 @@ void ProjectStore::updateProjectCanvas(const std::string& id, Json board) {
   if (!p) return;
   ActionScope scope(*this);
   const int64_t at = now();
-  p->canvas = board;
+  ProjectDocuments* docs = documentsForChange(id);
+  docs->canvas = board;
+  documentsResized(id);
+  p = liveProject(id);
   p->updatedAt = at;
   delta_.upserted(StoreList::kProjects, id);
   delta_.canvasChanged(id);

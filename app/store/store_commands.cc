@@ -49,10 +49,11 @@ void registerStoreCommands(core::CommandRegistry& registry, ProjectStore& store)
   add("getSnapshot", {}, [s](const Json&) { return stateMirrorJson(s->state()); });
   add("getProjectContent", {req("id", kStr)}, [s](const Json& a) -> Json {
     const std::string id = str(a, "id");
-    const Project* p = s->findProject(id);
-    if (!p) p = s->findTrashedProject(id);
-    if (!p) return nullptr;
-    return Json{{"content", p->content}, {"canvas", p->canvas.hasValue() ? *p->canvas : Json()}};
+    auto docs = s->documents(id);
+    if (!docs.ok()) throw CommandError("The project could not be read: " + docs.message());
+    if (!docs.value()) return nullptr;
+    const ProjectDocuments& d = *docs.value();
+    return Json{{"content", d.content}, {"canvas", d.canvas.hasValue() ? *d.canvas : Json()}};
   });
   add("getToasts", {}, [s](const Json&) { return s->toasts().toJson(); });
   add("showToast", {req("message", kStr), opt("tone", kStr)}, [s](const Json& a) {

@@ -73,6 +73,24 @@ void ProjectStore::finishHydration(Result<LoadedData> loaded) {
   for (auto& w : waiters) w(Status::Ok());
 }
 
+bool ProjectStore::openDocumentsChanged(const Project& held, const Project& loaded) {
+  const ProjectDocuments* before = documentCache_.find(held.id);
+  if (!before) return held.updatedAt != loaded.updatedAt;  // nothing in memory to compare with
+  auto after = db_.readProjectDocuments(held.id);
+  if (!after.ok() || !after.value()) return true;
+  if (*before == *after.value()) return false;
+  holdDocuments(held.id, std::move(*after.value()));
+  return true;
+}
+
+void ProjectStore::dropUnpinnedDocuments() {
+  std::vector<std::string> ids;
+  documentCache_.forEach([&](const std::string& id, bool pinned) {
+    if (!pinned) ids.push_back(id);
+  });
+  for (const std::string& id : ids) documentCache_.erase(id);
+}
+
 void ProjectStore::applyRemoteSync(Completion done) {
   std::weak_ptr<ProjectStore*> weak = self_;
   repo().loadAll([weak, generation = dataGeneration_, done = std::move(done)](Result<LoadedData> loaded) mutable {
@@ -115,13 +133,16 @@ void ProjectStore::finishRemoteSync(Result<LoadedData> loaded, Completion done) 
       else if (!bTrashed)
         data.projects.push_back(*a);
     } else if (a && bLive) {
-      if (a->content != b->content || !(a->canvas == b->canvas)) {
+      if (openDocumentsChanged(*a, *b)) {
         ++state_.remoteSyncTick;
         delta_.field(kFieldRemoteSyncTick);
       }
     } else if (a && !bTrashed) {
       data.projects.push_back(*a);
     }
+    // Any row may have changed underneath: documents in memory that no
+    // write holds are read again when next used.
+    dropUnpinnedDocuments();
 
     state_.projects = std::move(data.projects);
     state_.folders = std::move(data.folders);

@@ -41,12 +41,20 @@ void ProjectStore::moveTaskToProject(const std::string& fromId, const std::strin
   }
   ActionScope scope(*this);
   const int64_t at = now();
-  auto cut = documents::cutTaskFragment(from->content, found->id, found->markId);
+  ProjectDocuments* fromDocs = documentsForChange(fromId);
+  auto cut = documents::cutTaskFragment(fromDocs->content, found->id, found->markId);
   Json fragment = cut.fragment.empty() ? fallbackFragment(*found) : std::move(cut.fragment);
+  fromDocs->content = std::move(cut.document);
+  Json fromContent = fromDocs->content;
+  documentsResized(fromId);
+  ProjectDocuments* toDocs = documentsForChange(toId);
+  toDocs->content = documents::appendParagraph(toDocs->content, fragment);
+  Json toContent = toDocs->content;
+  documentsResized(toId);
+  from = liveProject(fromId);
+  to = liveProject(toId);
   Task task = takeTask(*from, taskId);
-  from->content = std::move(cut.document);
   from->updatedAt = at;
-  to->content = documents::appendParagraph(to->content, fragment);
   to->tasks.push_back(task);
   to->updatedAt = at;
   // The transaction below writes both documents as they are now; an older
@@ -59,10 +67,17 @@ void ProjectStore::moveTaskToProject(const std::string& fromId, const std::strin
   }
   delta_.taskRemoved(fromId, taskId);
   delta_.taskUpserted(toId, taskId);
-  persistInBackground("moveTaskToProject", [taskId, fromId, toId, fromContent = from->content,
-                                            toContent = to->content, at](ProjectRepository& r, Done d) {
-    r.moveTaskToProject(taskId, fromId, toId, fromContent, toContent, at, std::move(d));
-  });
+  Done unpinFrom = pinUntilWritten(fromId), unpinTo = pinUntilWritten(toId);
+  persistInBackground(
+      "moveTaskToProject",
+      [taskId, fromId, toId, fromContent = std::move(fromContent), toContent = std::move(toContent), at](
+          ProjectRepository& r, Done d) {
+        r.moveTaskToProject(taskId, fromId, toId, fromContent, toContent, at, std::move(d));
+      },
+      [unpinFrom, unpinTo](const Status& s) {
+        unpinFrom(s);
+        unpinTo(s);
+      });
 }
 
 void ProjectStore::moveTaskRecordAndAppend(const std::string& fromId, const std::string& taskId,
@@ -78,9 +93,14 @@ void ProjectStore::moveTaskRecordAndAppend(const std::string& fromId, const std:
   if (!from->findTask(taskId)) return;
   ActionScope scope(*this);
   const int64_t at = now();
+  ProjectDocuments* toDocs = documentsForChange(toId);
+  from = liveProject(fromId);
+  to = liveProject(toId);
   Task task = takeTask(*from, taskId);
   const bool given = fragment.is_array() && !fragment.empty();
-  to->content = documents::appendParagraph(to->content, given ? fragment : fallbackFragment(task));
+  toDocs->content = documents::appendParagraph(toDocs->content, given ? fragment : fallbackFragment(task));
+  Json toContent = toDocs->content;
+  documentsResized(toId);
   to->tasks.push_back(std::move(task));
   from->updatedAt = at;
   to->updatedAt = at;
@@ -90,10 +110,12 @@ void ProjectStore::moveTaskRecordAndAppend(const std::string& fromId, const std:
   delta_.contentChanged(toId);
   delta_.taskRemoved(fromId, taskId);
   delta_.taskUpserted(toId, taskId);
-  persistInBackground("moveTaskRecordAndAppend", [taskId, fromId, toId, toContent = to->content, at](
-                                                     ProjectRepository& r, Done d) {
-    r.moveTaskRecordToProject(taskId, fromId, toId, toContent, at, std::move(d));
-  });
+  persistInBackground(
+      "moveTaskRecordAndAppend",
+      [taskId, fromId, toId, toContent = std::move(toContent), at](ProjectRepository& r, Done d) {
+        r.moveTaskRecordToProject(taskId, fromId, toId, toContent, at, std::move(d));
+      },
+      pinUntilWritten(toId));
 }
 
 std::optional<std::string> ProjectStore::convertTaskToProject(const std::string& projectId,
@@ -108,25 +130,34 @@ std::optional<std::string> ProjectStore::convertTaskToProject(const std::string&
   ActionScope scope(*this);
   const int64_t at = now();
   Project created = newProjectFromTask(*found, *source, at);
-  source->content = documents::stripTaskHighlight(source->content, found->id, found->markId);
+  const std::string foundId = found->id, foundMarkId = found->markId;
+  ProjectDocuments* sourceDocs = documentsForChange(projectId);
+  sourceDocs->content = documents::stripTaskHighlight(sourceDocs->content, foundId, foundMarkId);
+  Json sourceContent = sourceDocs->content;
+  documentsResized(projectId);
+  source = liveProject(projectId);
   takeTask(*source, taskId);
   source->updatedAt = at;
   dropPending(projectId, QueueKind::kContent);
   const std::string newId = created.id;
-  Json sourceContent = source->content;  // `source` dangles once the list grows
-  state_.projects.push_back(created);
+  adoptProject(created, state_.projects);  // `source` dangles once the list grows
   state_.settings.activeProjectId = newId;
   delta_.upserted(StoreList::kProjects, projectId);
   delta_.contentChanged(projectId);
   delta_.taskRemoved(projectId, taskId);
   delta_.entered(StoreList::kProjects, newId);
   delta_.field("activeProjectId");
-  persistInBackground("convertTaskToProject",
-                      [created = std::move(created), projectId, sourceContent = std::move(sourceContent), taskId,
-                       order = liveProjectIds(), newId, at](ProjectRepository& r, Done d) {
-                        r.convertTaskToProject(created, projectId, sourceContent, taskId, order, newId, at,
-                                               std::move(d));
-                      });
+  Done unpinSource = pinUntilWritten(projectId), unpinCreated = pinUntilWritten(newId);
+  persistInBackground(
+      "convertTaskToProject",
+      [created = std::move(created), projectId, sourceContent = std::move(sourceContent), taskId,
+       order = liveProjectIds(), newId, at](ProjectRepository& r, Done d) {
+        r.convertTaskToProject(created, projectId, sourceContent, taskId, order, newId, at, std::move(d));
+      },
+      [unpinSource, unpinCreated](const Status& s) {
+        unpinSource(s);
+        unpinCreated(s);
+      });
   return newId;
 }
 
@@ -153,8 +184,12 @@ void ProjectStore::decomposeTask(const std::string& projectId, const std::string
   }
   ActionScope scope(*this);
   const int64_t at = now();
-  auto result = documents::insertDecomposition(p->content, parentTaskId,
-                                               documents::decompositionHeading(parent->text), std::move(items));
+  const std::string heading = documents::decompositionHeading(parent->text);
+  ProjectDocuments* docs = documentsForChange(projectId);
+  auto result = documents::insertDecomposition(docs->content, parentTaskId, heading, std::move(items));
+  docs->content = result.document;
+  documentsResized(projectId);
+  p = liveProject(projectId);
   std::vector<Task> created;
   for (const auto& item : result.items) {
     Task t = newTask(item.taskId, item.markId, item.text, at);
@@ -165,7 +200,6 @@ void ProjectStore::decomposeTask(const std::string& projectId, const std::string
     delta_.taskUpserted(projectId, t.id);
     created.push_back(std::move(t));
   }
-  p->content = result.document;
   p->updatedAt = at;
   delta_.upserted(StoreList::kProjects, projectId);
   delta_.contentChanged(projectId);

@@ -31,6 +31,16 @@ std::set<std::string> subtreeIds(const std::vector<Folder>& folders, const std::
 
 }  // namespace
 
+void ProjectStore::settleBeforeTrash(Project& project, int64_t at) {
+  // A debounced write still pending would land after the trashing with its
+  // earlier edit time, and its outbox entry would replace the trashing's:
+  // a device whose sync cursor had passed that time would never learn of
+  // the trashing. Written now, stamped with the trash time, it comes first.
+  if (!hasPendingWrite(project.id)) return;
+  project.updatedAt = std::max(project.updatedAt, at);
+  flushPendingFor(project.id, at);
+}
+
 void ProjectStore::clearActiveIfAmong(const std::vector<std::string>& projectIds, int64_t) {
   const auto& active = state_.settings.activeProjectId;
   if (!active || std::find(projectIds.begin(), projectIds.end(), *active) == projectIds.end()) return;
@@ -46,6 +56,7 @@ void ProjectStore::deleteProject(const std::string& id) {
   ActionScope scope(*this);
   const int64_t at = now();
   p->deletedAt = at;
+  settleBeforeTrash(*p, at);
   state_.trashedProjects.push_back(std::move(*p));
   delta_.removed(StoreList::kProjects, id);
   delta_.entered(StoreList::kTrashedProjects, id);
@@ -85,6 +96,7 @@ void ProjectStore::deleteFolder(const std::string& id, FolderDeleteMode mode) {
         continue;
       }
       p.deletedAt = at;
+      settleBeforeTrash(p, at);
       trashed.push_back(p.id);
       delta_.removed(StoreList::kProjects, p.id);
       delta_.entered(StoreList::kTrashedProjects, p.id);
@@ -190,6 +202,7 @@ void ProjectStore::permanentlyDeleteProject(const std::string& id) {
   if (takeOut(state_.trashedProjects, id)) delta_.removed(StoreList::kTrashedProjects, id);
   dropPending(id, QueueKind::kContent);
   dropPending(id, QueueKind::kCanvas);
+  forgetDocuments(id);
   persistInBackground("permanentlyDeleteProject", [id](ProjectRepository& r, Done d) {
     r.deleteProject(id, std::move(d));
   });
@@ -211,6 +224,7 @@ void ProjectStore::permanentlyDeleteFolder(const std::string& id) {
   }
   for (const std::string& pid : projectIds) {
     takeOut(state_.trashedProjects, pid);
+    forgetDocuments(pid);
     delta_.removed(StoreList::kTrashedProjects, pid);
     persistInBackground("permanentlyDeleteFolder:project", [pid](ProjectRepository& r, Done d) {
       r.deleteProject(pid, std::move(d));
@@ -235,6 +249,7 @@ void ProjectStore::emptyTrash() {
   state_.trashedFolders.clear();
   for (const Project& p : projects) {
     delta_.removed(StoreList::kTrashedProjects, p.id);
+    forgetDocuments(p.id);
     persistInBackground("emptyTrash:project", [id = p.id](ProjectRepository& r, Done d) {
       r.deleteProject(id, std::move(d));
     });

@@ -47,6 +47,13 @@ void SyncEngine::attach() {
     auto a = alive.lock();
     if (a && *a) schedulePush();
   });
+  // The change itself was saved; only its way to the other devices failed.
+  db_.setOutboxFailureListener([this, alive](const std::string& reason) {
+    auto a = alive.lock();
+    if (!a || !*a) return;
+    log_("[sync] recording a change for sync failed: " + reason);
+    status_.setError(reason);
+  });
 }
 
 std::function<void()> SyncEngine::onLoop(std::function<void()> fn) {

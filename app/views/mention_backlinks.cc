@@ -25,11 +25,13 @@ int countMentions(const Json& node, std::string_view taskId) {
 }  // namespace
 
 std::vector<Backlink> mentionBacklinks(const std::vector<store::Project>& projects, std::string_view taskId,
-                                       std::string_view language) {
+                                       std::string_view language, const ContentReader& contentOf) {
   std::vector<Backlink> out;
   if (taskId.empty()) return out;
   for (const store::Project& project : projects) {
-    if (int count = countMentions(project.content, taskId); count > 0) {
+    const Json* content = contentOf ? contentOf(project) : &project.content;
+    if (!content) continue;
+    if (int count = countMentions(*content, taskId); count > 0) {
       out.push_back({project.id, project.name, count});
     }
   }

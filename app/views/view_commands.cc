@@ -17,7 +17,13 @@ using core::CommandSpec;
 
 Json sectionJson(const Section& s) { return Json{{"heading", s.heading}, {"level", s.level}}; }
 
-Json itemsJson(const std::vector<TaskRef>& refs, bool withContext) {
+const Json& contentOr(store::ProjectStore& store, const store::Project& p) {
+  static const Json kNone;
+  const Json* content = store.contentOf(p.id);
+  return content ? *content : kNone;
+}
+
+Json itemsJson(store::ProjectStore& store, const std::vector<TaskRef>& refs, bool withContext) {
   Json out = Json::array();
   std::map<const store::Project*, std::map<std::string, Section>> sections;
   for (const TaskRef& ref : refs) {
@@ -26,7 +32,7 @@ Json itemsJson(const std::vector<TaskRef>& refs, bool withContext) {
     item["projectName"] = ref.project->name;
     if (withContext) {
       auto [it, fresh] = sections.try_emplace(ref.project);
-      if (fresh) it->second = sectionMap(ref.project->content);
+      if (fresh) it->second = sectionMap(contentOr(store, *ref.project));
       if (auto found = it->second.find(ref.task->id); found != it->second.end()) {
         item["context"] = sectionJson(found->second);
       }
@@ -49,13 +55,15 @@ void registerViewCommands(core::CommandRegistry& registry, ViewCommandDeps deps)
     const std::vector<TaskRef> refs = allTasks(state.projects);
     const Buckets buckets = decomposeBuckets(refs, now);
     const bool withContext = state.settings.showTaskContext;
-    return Json{{"overdue", itemsJson(buckets.overdue, withContext)}, {"soon", itemsJson(buckets.soon, withContext)}};
+    store::ProjectStore& store = *shared->store;
+    return Json{{"overdue", itemsJson(store, buckets.overdue, withContext)},
+                {"soon", itemsJson(store, buckets.soon, withContext)}};
   }});
 
   registry.add(CommandSpec{"sectionMap", {projectId}, [shared](const Json& a) {
     Json out = Json::object();
     if (const store::Project* p = shared->store->findProject(a.at("projectId").get<std::string>())) {
-      for (const auto& [taskId, section] : sectionMap(p->content)) out[taskId] = sectionJson(section);
+      for (const auto& [taskId, section] : sectionMap(contentOr(*shared->store, *p))) out[taskId] = sectionJson(section);
     }
     return out;
   }});
@@ -63,7 +71,7 @@ void registerViewCommands(core::CommandRegistry& registry, ViewCommandDeps deps)
   registry.add(CommandSpec{"documentTaskOrder", {projectId}, [shared](const Json& a) {
     Json out = Json::array();
     if (const store::Project* p = shared->store->findProject(a.at("projectId").get<std::string>())) {
-      for (std::string& id : documentTaskOrder(p->content)) out.push_back(std::move(id));
+      for (std::string& id : documentTaskOrder(contentOr(*shared->store, *p))) out.push_back(std::move(id));
     }
     return out;
   }});
@@ -71,7 +79,8 @@ void registerViewCommands(core::CommandRegistry& registry, ViewCommandDeps deps)
   registry.add(CommandSpec{"mentionBacklinks", {ArgSpec{"taskId", ArgType::kString}}, [shared](const Json& a) {
     Json out = Json::array();
     for (const Backlink& link :
-         mentionBacklinks(shared->store->state().projects, a.at("taskId").get<std::string>(), shared->language())) {
+         mentionBacklinks(shared->store->state().projects, a.at("taskId").get<std::string>(), shared->language(),
+                          [store = shared->store](const store::Project& p) { return store->contentOf(p.id); })) {
       out.push_back(Json{{"projectId", link.projectId}, {"projectName", link.projectName}, {"count", link.count}});
     }
     return out;

@@ -23,7 +23,7 @@
 namespace velmora::views {
 
 struct ViewCommandDeps {
-  const store::ProjectStore* store = nullptr;
+  store::ProjectStore* store = nullptr;
   std::function<int64_t()> now;
   // The UI language in use ("en" or "ru"), for name ordering.
   std::function<std::string()> language;

@@ -45,13 +45,14 @@ std::shared_ptr<documents::SearchService> installDocuments(AppContext& app, Inst
   store::ProjectStore& projects = installed.projects;
   documents::registerDocumentCommands(
       app.registry(), {&images, &app.events(), [&projects](const std::string& id) -> std::optional<store::Project> {
-                         const store::StoreState& state = projects.state();
-                         for (const auto* list : {&state.projects, &state.trashedProjects}) {
-                           for (const store::Project& p : *list) {
-                             if (p.id == id) return p;
-                           }
-                         }
-                         return std::nullopt;
+                         const store::Project* found = projects.findProject(id);
+                         if (!found) found = projects.findTrashedProject(id);
+                         if (!found) return std::nullopt;
+                         store::Project p = *found;
+                         auto docs = projects.documents(id);
+                         if (!docs.ok()) throw core::CommandError("The project could not be read: " + docs.message());
+                         if (docs.value()) p.setDocuments(*docs.value());
+                         return p;
                        }});
 
   // The search index is rebuilt only when the store reports a change.
@@ -60,7 +61,8 @@ std::shared_ptr<documents::SearchService> installDocuments(AppContext& app, Inst
   return documents::registerSearchCommands(
       app.registry(),
       [&projects, revision] {
-        return documents::SearchRecords{projects.state().projects, projects.state().folders, *revision};
+        return documents::SearchRecords{projects.state().projects, projects.state().folders, *revision,
+                                        [&projects](const store::Project& p) { return projects.contentOf(p.id); }};
       },
       [&projects] {
         const std::string& chosen = projects.state().settings.language;

@@ -20,7 +20,7 @@ TEST_F(ToolsTest, CreateProjectWithoutMarkdownGetsAHeadingAndAnEmptyParagraphAnd
                                   {"createdAt", store::testing::kT0},
                                   {"updatedAt", store::testing::kT0}})
                                 .dump());
-  EXPECT_EQ(project(id)->content, store::titledDocument("Launch"));
+  EXPECT_EQ(doc(id), store::titledDocument("Launch"));
   EXPECT_EQ(state().settings.activeProjectId, id);
   EXPECT_EQ(ok("list_projects"), Json::array({created}));
 
@@ -34,7 +34,7 @@ TEST_F(ToolsTest, CreateProjectFromMarkdownAndReadItBack) {
   const std::string markdown = "# Plan\n\nShip the **beta**.\n\n- one\n- two\n";
   Json created = ok("create_project", {{"name", "  "}, {"markdown", markdown}});
   EXPECT_EQ(created["name"], "Untitled Project");
-  EXPECT_EQ(project(created["id"])->content, documents::markdownToDocument(markdown));
+  EXPECT_EQ(doc(created["id"]), documents::markdownToDocument(markdown));
 
   Json got = ok("get_project", {{"projectId", created["id"]}});
   EXPECT_EQ(got["project"], created);
@@ -65,12 +65,12 @@ TEST_F(ToolsTest, UpdateProjectContentReplacesTheDocumentAndRefreshesOnlyTheOpen
   const int64_t tick = state().remoteSyncTick;
 
   ok("update_project_content", {{"projectId", other}, {"markdown", "just text"}});
-  EXPECT_EQ(project(other)->content, documents::markdownToDocument("just text"));
+  EXPECT_EQ(doc(other), documents::markdownToDocument("just text"));
   EXPECT_EQ(state().remoteSyncTick, tick);
 
   Json summary = ok("update_project_content", {{"projectId", open}, {"markdown", "# New"}});
   EXPECT_EQ(summary["id"], open);
-  EXPECT_EQ(project(open)->content, documents::markdownToDocument("# New"));
+  EXPECT_EQ(doc(open), documents::markdownToDocument("# New"));
   EXPECT_EQ(state().remoteSyncTick, tick + 1);
 }
 

@@ -23,7 +23,7 @@ class TaskToolsTest : public ToolsTest {
     harness_.settle();
   }
 
-  const Json& lastBlock(const std::string& id) { return project(id)->content["content"].back(); }
+  Json lastBlock(const std::string& id) { return doc(id)["content"].back(); }
 
   std::string projectId_;
   std::string otherId_;
@@ -65,7 +65,7 @@ TEST_F(TaskToolsTest, CreateTaskAppendsAHighlightedParagraphAndStoresTheRecord) 
   store::LoadedData stored = harness_.stored();
   const store::Project* row = findIn(stored.projects, projectId_);
   ASSERT_NE(row, nullptr);
-  EXPECT_EQ(row->content, project(projectId_)->content);
+  EXPECT_EQ(row->content, doc(projectId_));
   ASSERT_EQ(row->tasks.size(), 1u);
   EXPECT_EQ(row->tasks[0].dueDate, kEndOfMarch14Moscow);
   EXPECT_EQ(row->tasks[0].status, store::TaskStatus::kInProgress);
@@ -118,15 +118,15 @@ TEST_F(TaskToolsTest, AnInvalidDueDateFailsButTheOpenEditorStillReloadsTheNewPar
 }
 
 TEST_F(TaskToolsTest, CreateTaskRefusesEmptyTextAndChangesNothing) {
-  const Json before = project(projectId_)->content;
+  const Json before = doc(projectId_);
   EXPECT_EQ(error("create_task", {{"projectId", projectId_}, {"text", ""}}), "field text must not be empty");
-  EXPECT_EQ(project(projectId_)->content, before);
+  EXPECT_EQ(doc(projectId_), before);
   EXPECT_TRUE(project(projectId_)->tasks.empty());
 }
 
 TEST_F(TaskToolsTest, UpdateTaskPatchesTheRecordOnlyAndStampsCompletion) {
   const std::string taskId = ok("create_task", {{"projectId", projectId_}, {"text", "Mow"}})["id"];
-  const Json document = project(projectId_)->content;
+  const Json document = doc(projectId_);
   const int64_t tick = state().remoteSyncTick;
   harness_.advance(60'000);
 
@@ -142,7 +142,7 @@ TEST_F(TaskToolsTest, UpdateTaskPatchesTheRecordOnlyAndStampsCompletion) {
   const store::Task* record = project(projectId_)->findTask(taskId);
   EXPECT_EQ(record->completedAt, store::testing::kT0 + 60'000);
   EXPECT_TRUE(record->hasDueTime());
-  EXPECT_EQ(project(projectId_)->content, document);  // the highlight still says "Mow"
+  EXPECT_EQ(doc(projectId_), document);  // the highlight still says "Mow"
   EXPECT_EQ(state().remoteSyncTick, tick);
 
   EXPECT_EQ(ok("update_task", {{"projectId", projectId_}, {"taskId", taskId}, {"dueDate", nullptr}})["dueDate"],

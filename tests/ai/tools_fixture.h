@@ -50,6 +50,11 @@ class ToolsTest : public ::testing::Test {
   store::ProjectStore& store() { return harness_.store(); }
   const store::StoreState& state() { return harness_.state(); }
   const store::Project* project(const std::string& id) { return store().findProject(id); }
+  // The project's document as the store hands it out (a copy).
+  Json doc(const std::string& id) {
+    const Json* content = store().contentOf(id);
+    return content ? *content : Json();
+  }
 
   TempDir dir_;
   StoreHarness harness_;

@@ -1,5 +1,8 @@
 // A process killed with SIGKILL in the middle of a burst of writes: the file
-// must open afterwards and hold every write that had reported success.
+// must open afterwards and hold every write that had reported success. The
+// writes commit in groups, and some of them are refused by the file (a
+// trigger), so a group holds failing operations between good ones: those
+// report failure and are absent, their neighbours are kept.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,10 +33,8 @@ using testing::TempDir;
   std::atomic<int> inFlight{0};
   auto ack = [fd, &inFlight](std::string line) {
     return [fd, line = std::move(line), &inFlight](const Status& s) {
-      if (s.ok()) {
-        std::string out = line + "\n";
-        if (::write(fd, out.data(), out.size()) < 0) ::_exit(5);
-      }
+      std::string out = (s.ok() ? line : "F " + line) + "\n";
+      if (::write(fd, out.data(), out.size()) < 0) ::_exit(5);
       --inFlight;
     };
   };
@@ -61,14 +62,21 @@ using testing::TempDir;
   }
 }
 
+// Task ids the file refuses to store.
+bool refused(const std::string& taskId) { return taskId.back() == '7'; }
+
 struct Acks {
-  std::set<std::string> tasks, meta;
+  std::set<std::string> tasks, meta, failedTasks;
   std::map<std::string, int64_t> content;  // project -> highest acknowledged n
   size_t count = 0;
   void add(const std::string& line) {
     std::istringstream in(line);
     std::string kind, a, b;
     in >> kind >> a >> b;
+    if (kind == "F") {
+      if (a == "T") failedTasks.insert("t" + b);
+      return;
+    }
     ++count;
     if (kind == "T") tasks.insert("t" + a);
     if (kind == "M") meta.insert("k" + a);
@@ -78,6 +86,12 @@ struct Acks {
 
 TEST(DatabaseCrash, KilledMidBurstKeepsEveryAcknowledgedWrite) {
   TempDir dir;
+  {
+    auto store = testing::openStore(dir.db());
+    testing::mustLoad(*store);
+  }
+  testing::RawDb(dir.db()).exec("CREATE TRIGGER refuse BEFORE INSERT ON tasks WHEN NEW.id LIKE '%7' "
+                                "BEGIN SELECT RAISE(ABORT, 'refused'); END");
   std::mt19937 rng(std::random_device{}());
   Acks acks;
   constexpr int kRounds = 4;
@@ -113,15 +127,16 @@ TEST(DatabaseCrash, KilledMidBurstKeepsEveryAcknowledgedWrite) {
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
 
     auto store = testing::openStore(dir.db());
-    auto loaded = testing::loadAll(store->getRepository());
-    ASSERT_TRUE(loaded.ok()) << loaded.message();
+    LoadedData loaded = testing::mustLoad(*store);
     std::set<std::string> tasks;
     std::map<std::string, int64_t> content;
-    for (const Project& p : loaded.value().projects) {
+    for (const Project& p : loaded.projects) {
       for (const Task& t : p.tasks) tasks.insert(t.id);
       if (p.content.contains("n")) content[p.id] = p.content["n"].get<int64_t>();
     }
     for (const auto& id : acks.tasks) EXPECT_TRUE(tasks.count(id)) << "lost task " << id;
+    for (const auto& id : acks.failedTasks) EXPECT_TRUE(refused(id) && !tasks.count(id)) << "task " << id;
+    for (const auto& id : tasks) EXPECT_FALSE(refused(id)) << "refused task stored " << id;
     for (const auto& [project, n] : acks.content) EXPECT_GE(content[project], n) << project;
     auto rows = testing::awaitResult<DatabaseRows>([&](auto d) { store->getRepository().exportRows(d); });
     ASSERT_TRUE(rows.ok());
@@ -130,6 +145,7 @@ TEST(DatabaseCrash, KilledMidBurstKeepsEveryAcknowledgedWrite) {
     for (const auto& key : acks.meta) EXPECT_TRUE(metaKeys.count(key)) << "lost meta " << key;
   }
   EXPECT_GT(acks.count, 80u);
+  EXPECT_GT(acks.failedTasks.size(), 0u);
 }
 
 }  // namespace

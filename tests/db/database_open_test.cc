@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "app/db/schema.h"
 #include "tests/db/database_test_support.h"
 
 namespace velmora::store {
@@ -23,7 +24,7 @@ TEST(DatabaseOpen, NewFileIsCreatedAtTheCurrentVersionInWalWithFullSync) {
     testing::mustLoad(*store);
   }
   RawDb raw(dir.db());
-  EXPECT_EQ(raw.scalar("PRAGMA user_version"), "5");
+  EXPECT_EQ(raw.scalar("PRAGMA user_version"), std::to_string(kSchemaVersion));
   EXPECT_EQ(raw.scalar("PRAGMA journal_mode"), "wal");
   auto tables = raw.query("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
   std::vector<std::string> names;
@@ -59,7 +60,7 @@ TEST(DatabaseOpen, NothingIsWrittenBeforeTheFirstOperation) {
 struct BadFileCase {
   const char* name;
   std::function<void(const std::string& path)> make;
-  const char* cause;
+  std::string cause;
 };
 
 void makeGarbage(const std::string& path) {
@@ -74,7 +75,7 @@ void makeNewerVersion(const std::string& path) {
   raw.exec("PRAGMA journal_mode=WAL");
   raw.exec("CREATE TABLE projects (id TEXT PRIMARY KEY, json TEXT); INSERT INTO projects VALUES ('p1', '{}')");
   raw.exec("CREATE TABLE future_things (x)");
-  raw.exec("PRAGMA user_version = 6");
+  raw.exec("PRAGMA user_version = " + std::to_string(kSchemaVersion + 1));
 }
 
 void makeCorruptPages(const std::string& path) {
@@ -96,7 +97,8 @@ void makeCorruptPages(const std::string& path) {
 TEST(DatabaseOpen, UnusableFilesFailWithTheirCauseAndStayUnchanged) {
   const BadFileCase cases[] = {
       {"garbage", makeGarbage, "not a database"},
-      {"newer version", makeNewerVersion, "newer version of Velmora (schema version 6"},
+      {"newer version", makeNewerVersion,
+       "newer version of Velmora (schema version " + std::to_string(kSchemaVersion + 1)},
       {"corrupt pages", makeCorruptPages, "corrupt"},
   };
   for (const auto& c : cases) {
@@ -128,7 +130,7 @@ TEST(DatabaseOpen, NewerVersionKeepsItsVersion) {
     EXPECT_FALSE(testing::loadAll(store->getRepository()).ok());
   }
   RawDb raw(dir.db());
-  EXPECT_EQ(raw.scalar("PRAGMA user_version"), "6");
+  EXPECT_EQ(raw.scalar("PRAGMA user_version"), std::to_string(kSchemaVersion + 1));
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM future_things"), "0");
 }
 

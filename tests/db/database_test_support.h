@@ -95,11 +95,25 @@ inline Result<LoadedData> loadAll(ProjectRepository& repo) {
   return awaitResult<LoadedData>([&](auto done) { repo.loadAll(std::move(done)); });
 }
 
-// Loads and fails the test on error.
+// Puts each loaded project's documents back into its record, read the way
+// the store reads them (one row at a time, after the load).
+inline void fillDocuments(StoreDatabase& db, LoadedData& data) {
+  for (auto* list : {&data.projects, &data.trashedProjects}) {
+    for (Project& p : *list) {
+      auto docs = db.readProjectDocuments(p.id);
+      EXPECT_TRUE(docs.ok()) << (docs.ok() ? "" : docs.message());
+      if (docs.ok() && docs.value()) p.setDocuments(std::move(*docs.value()));
+    }
+  }
+}
+
+// Loads (records with their documents) and fails the test on error.
 inline LoadedData mustLoad(StoreDatabase& db) {
   auto r = loadAll(db.getRepository());
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.message());
-  return r.ok() ? std::move(r.value()) : LoadedData{};
+  if (!r.ok()) return LoadedData{};
+  fillDocuments(db, r.value());
+  return std::move(r.value());
 }
 
 // Raw access to the file with the sqlite3 library, apart from the program.
@@ -136,8 +150,17 @@ class RawDb {
     auto rows = query(sql, std::move(params));
     return rows.empty() || rows[0].empty() ? "" : rows[0][0];
   }
-  // The stored JSON of one row, or null when there is none.
+  // The stored JSON of one row, or null when there is none; a project row
+  // with its documents put back from their own columns.
   Json row(const std::string& table, const std::string& keyColumn, const std::string& key) {
+    if (table == "projects") {
+      auto text = query("SELECT json, content, canvas FROM projects WHERE " + keyColumn + " = ?", {key});
+      if (text.empty()) return Json();
+      Json row = Json::parse(text[0][0]);
+      if (text[0][1] != "NULL") row["content"] = Json::parse(text[0][1]);
+      if (text[0][2] != "NULL") row["canvas"] = Json::parse(text[0][2]);
+      return row;
+    }
     auto text = query("SELECT json FROM " + table + " WHERE " + keyColumn + " = ?", {key});
     return text.empty() ? Json() : Json::parse(text[0][0]);
   }

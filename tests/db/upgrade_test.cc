@@ -4,6 +4,7 @@
 
 #include "app/shell/time_zone.h"
 #include "app/db/row_upgrades.h"
+#include "app/db/schema.h"
 #include "tests/db/database_test_support.h"
 
 namespace velmora::store {
@@ -73,7 +74,7 @@ TEST(Upgrade, Version1ComesForwardStepByStep) {
     data = testing::mustLoad(*store);
   }
   RawDb raw(dir.db());
-  EXPECT_EQ(raw.scalar("PRAGMA user_version"), "5");
+  EXPECT_EQ(raw.scalar("PRAGMA user_version"), std::to_string(kSchemaVersion));
   EXPECT_EQ(raw.scalar("SELECT count(*) FROM sqlite_master WHERE name IN ('images', 'outbox', 'folders_parentId')"),
             "3");
 
@@ -95,11 +96,18 @@ TEST(Upgrade, Version1ComesForwardStepByStep) {
   EXPECT_EQ(raw.row("tasks", "id", "t4")["updatedAt"], 5);
   EXPECT_EQ(raw.row("folders", "id", "f1")["updatedAt"], 100);
 
+  // Version 6: the document sits in its own column; the row reads as before.
+  EXPECT_EQ(raw.row("projects", "id", "p1")["content"], Json({{"type", "doc"}}));
+  EXPECT_EQ(raw.scalar("SELECT content FROM projects WHERE id = 'p1'"), R"({"type":"doc"})");
+  EXPECT_TRUE(Json::parse(raw.scalar("SELECT json FROM projects WHERE id = 'p1'"))["content"].is_null());
+  EXPECT_EQ(data.projects[0].content, Json({{"type", "doc"}}));
+
   // The malformed row was left alone and named; the rest loaded.
   EXPECT_EQ(raw.scalar("SELECT json FROM tasks WHERE id = 't5'"), "{\"id\": \"t5\", broken");
   EXPECT_GE(warnings.countContaining("t5"), 2u);  // upgrade and load
   ASSERT_EQ(data.projects.size(), 1u);
-  EXPECT_EQ(testing::idsOf(data.projects[0].tasks), (std::vector<std::string>{"t1", "t2", "t3", "t4"}));
+  // Without a stored order, oldest first: t3 has no createdAt, which reads as 0.
+  EXPECT_EQ(testing::idsOf(data.projects[0].tasks), (std::vector<std::string>{"t3", "t1", "t2", "t4"}));
   EXPECT_EQ(data.settings.timezone, "Europe/Moscow");
   ASSERT_EQ(data.folders.size(), 1u);
   EXPECT_FALSE(data.folders[0].parentId.has_value());
@@ -134,7 +142,7 @@ TEST(Upgrade, Version3ReanchorsInTheDeviceZoneWhenNoZoneIsSet) {
     testing::mustLoad(*store);
   }
   RawDb raw(dir.db());
-  EXPECT_EQ(raw.scalar("PRAGMA user_version"), "5");
+  EXPECT_EQ(raw.scalar("PRAGMA user_version"), std::to_string(kSchemaVersion));
   EXPECT_EQ(raw.row("tasks", "id", "midnight")["dueDate"], 1772513999999);  // 2 March 23:59:59.999 EST
   EXPECT_EQ(raw.row("tasks", "id", "dst")["dueDate"], 1773028799999);       // 8 March 23:59:59.999 EDT
   EXPECT_EQ(raw.row("tasks", "id", "timed")["dueDate"], 1772971200000);

@@ -171,6 +171,44 @@ TEST(ImageStore, InlineAndExtractForBackups) {
   EXPECT_EQ(inlineImages(extracted.document, {{hash, kPng}}), twice);
 }
 
+// The reply of a command that may answer later; nullopt while it has not.
+std::optional<core::InvokeResult> invokeNow(core::CommandRegistry& registry, const std::string& name,
+                                            const Json& args) {
+  auto reply = std::make_shared<std::optional<core::InvokeResult>>();
+  registry.invokeAsync(name, args, [reply](core::InvokeResult r) { *reply = std::move(r); });
+  return *reply;
+}
+
+TEST(DocumentCommands, StoreImageAnswersOnlyOnceTheRowIsWritten) {
+  MemoryImageStorage storage;
+  core::VirtualClock clock;
+  ImageStore images(storage, clock);
+  core::CommandRegistry registry;
+  registerDocumentCommands(registry, {&images, nullptr, {}});
+
+  storage.immediate = false;
+  auto reply = std::make_shared<std::optional<core::InvokeResult>>();
+  registry.invokeAsync("storeImage", Json{{"dataUrl", kPng}}, [reply](core::InvokeResult r) { *reply = r; });
+  EXPECT_FALSE(reply->has_value());
+  storage.flush();
+  ASSERT_TRUE(reply->has_value());
+  EXPECT_TRUE((*reply)->ok);
+  EXPECT_EQ((*reply)->result["hash"], imageHash(kPng));
+
+  // A write that fails later is the page's error, and the picture is not
+  // left in the cache to vanish after a restart.
+  const std::string gif = "data:image/gif;base64,R0lGOD";
+  storage.failWrites = true;
+  reply->reset();
+  registry.invokeAsync("storeImage", Json{{"dataUrl", gif}}, [reply](core::InvokeResult r) { *reply = r; });
+  EXPECT_FALSE(reply->has_value());
+  storage.flush();
+  ASSERT_TRUE(reply->has_value());
+  EXPECT_FALSE((*reply)->ok);
+  EXPECT_EQ((*reply)->error, "storage full");
+  EXPECT_EQ(images.getCachedImage(imageHash(gif)), std::nullopt);
+}
+
 TEST(DocumentCommands, StoreAndResolvePictures) {
   MemoryImageStorage storage;
   core::VirtualClock clock;
@@ -182,14 +220,14 @@ TEST(DocumentCommands, StoreAndResolvePictures) {
   registerDocumentCommands(registry, {&images, &events, {}});
 
   storage.immediate = true;
-  auto stored = registry.invoke("storeImage", Json{{"dataUrl", kPng}});
+  auto stored = *invokeNow(registry, "storeImage", Json{{"dataUrl", kPng}});
   ASSERT_TRUE(stored.ok) << stored.error;
   std::string ref = stored.result["ref"];
   EXPECT_EQ(ref, imageRefFromHash(imageHash(kPng)));
-  EXPECT_FALSE(registry.invoke("storeImage", Json{{"dataUrl", "https://x"}}).ok);
-  EXPECT_FALSE(registry.invoke("storeImage", Json{{"dataUrl", 5}}).ok);
+  EXPECT_FALSE(invokeNow(registry, "storeImage", Json{{"dataUrl", "https://x"}})->ok);
+  EXPECT_FALSE(invokeNow(registry, "storeImage", Json{{"dataUrl", 5}})->ok);
   storage.failWrites = true;
-  auto failed = registry.invoke("storeImage", Json{{"dataUrl", "data:image/gif;base64,R0"}});
+  auto failed = *invokeNow(registry, "storeImage", Json{{"dataUrl", "data:image/gif;base64,R0"}});
   EXPECT_FALSE(failed.ok);
   EXPECT_EQ(failed.error, "storage full");
   storage.failWrites = false;

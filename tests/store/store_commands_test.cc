@@ -105,7 +105,9 @@ TEST_F(StoreCommandsTest, DeltasRebuildTheSnapshotThroughAWholeSession) {
   ok("updateProjectContent", {{"id", a}, {"document", docOf({{"One", "t1", "m1"}, {"Two", "t2", "m2"}})}});
   ok("moveTaskToProject", {{"fromProjectId", a}, {"taskId", "t1"}, {"toProjectId", c}});
   ok("deleteTask", {{"projectId", c}, {"taskId", "t3"}});
-  ok("restoreTask", {{"projectId", c}, {"task", {{"id", "t3"}, {"text", "Three"}, {"markId", "m3"}}}});
+  // The editor restores the whole record it stashed, creation time included.
+  ok("restoreTask",
+     {{"projectId", c}, {"task", {{"id", "t3"}, {"text", "Three"}, {"markId", "m3"}, {"createdAt", kT0}}}});
   ok("reorderProjectsInFolder", {{"folderId", nullptr}, {"orderedIds", {c, b}}});
   ok("setProjectStatusColors", {{"id", c}, {"statusColors", {{"done", "#00ff00"}}}});
   ok("renameFolder", {{"id", g}, {"name", "Renamed"}});

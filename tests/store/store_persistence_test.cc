@@ -32,7 +32,7 @@ TEST_F(StorePersistenceTest, TenContentUpdatesWithinTheDebounceWriteOnceTheLastV
   EXPECT_EQ(findIn(h.stored().projects, id)->content, docOf({{"draft 9"}}));
 
   h.restart();
-  EXPECT_EQ(findIn(h.state().projects, id)->content, docOf({{"draft 9"}}));
+  EXPECT_EQ(h.content(id), docOf({{"draft 9"}}));
 }
 
 TEST_F(StorePersistenceTest, DocumentAndBoardQueuesAreIndependent) {
@@ -115,7 +115,7 @@ TEST_F(StorePersistenceTest, FailedDebouncedWriteIsLabelledWithTheProject) {
   h.advance(kWriteDebounceMs);
   EXPECT_EQ(h.logsContaining("[persist] updateProjectContent " + id + " failed"), 1u);
   EXPECT_EQ(h.store().toasts().toasts().size(), 1u);
-  EXPECT_EQ(findIn(h.state().projects, id)->content, docOf({{"kept in memory"}}));
+  EXPECT_EQ(h.content(id), docOf({{"kept in memory"}}));
 }
 
 TEST(ToastStoreTest, IdenticalMessagesShowOnceAndEachToastExpiresOnItsOwnTimer) {
@@ -136,6 +136,36 @@ TEST(ToastStoreTest, IdenticalMessagesShowOnceAndEachToastExpiresOnItsOwnTimer) 
   clock.advance(6000);
   loop.runPending();
   EXPECT_TRUE(toasts.toasts().empty());
+}
+
+}  // namespace
+}  // namespace velmora::store::testing
+
+namespace velmora::store::testing {
+namespace {
+
+// The task row is saved; only its outbox entry could not be recorded. That
+// is a sync problem, not lost data: no persistence toast.
+TEST_F(StorePersistenceTest, AnOutboxFailureIsASyncProblemNotLostData) {
+  const std::string id = h.store().addProject("Notes");
+  h.store().addTask(id, "t1", "First", "m1");
+  h.settle();
+  {
+    RawDb raw(databasePath(dir.path()));
+    raw.exec("CREATE TRIGGER refuse_outbox BEFORE INSERT ON outbox BEGIN SELECT RAISE(ABORT, 'outbox full'); END");
+  }
+  std::vector<std::string> syncProblems;
+  h.db().setOutboxFailureListener([&](const std::string& reason) { syncProblems.push_back(reason); });
+  h.db().setSyncActive(true);
+  h.store().toggleTask(id, "t1");
+  h.settle();
+
+  EXPECT_EQ(h.logsContaining("[persist]"), 0u);
+  EXPECT_TRUE(h.store().toasts().toasts().empty());
+  ASSERT_EQ(syncProblems.size(), 1u);
+  EXPECT_NE(syncProblems[0].find("outbox full"), std::string::npos);
+  EXPECT_EQ(findIn(h.stored().projects, id)->findTask("t1")->status, TaskStatus::kDone);
+  h.db().setSyncActive(false);
 }
 
 }  // namespace

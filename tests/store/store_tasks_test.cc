@@ -18,6 +18,8 @@ class StoreTasksTest : public ::testing::Test {
     b = h.store().addProject("B");
   }
   const Project& live(const std::string& id) { return *findIn(h.state().projects, id); }
+  // The document as the store hands it out; valid until the next store call.
+  const Json& doc(const std::string& id) { return *h.store().contentOf(id); }
   std::optional<Task> storedTask(const std::string& projectId, const std::string& taskId) {
     LoadedData stored = h.stored();
     const Project* p = findIn(stored.projects, projectId);
@@ -90,23 +92,23 @@ TEST_F(StoreTasksTest, MoveCutsTheHighlightedTextIntoTheTargetInOneTransaction) 
   EXPECT_FALSE(h.store().hasPendingWrite(a));
   EXPECT_EQ(idsOf(live(a).tasks), std::vector<std::string>{"t2"});
   EXPECT_EQ(idsOf(live(b).tasks), std::vector<std::string>{"t1"});
-  const std::string bDump = live(b).content.dump();
+  const std::string bDump = doc(b).dump();
   EXPECT_NE(bDump.find("Ship it"), std::string::npos);
-  EXPECT_EQ(live(b).content["content"].back()["content"][0]["marks"][0]["attrs"]["taskId"], "t1");
-  EXPECT_EQ(live(a).content.dump().find("Ship it"), std::string::npos);
+  EXPECT_EQ(doc(b)["content"].back()["content"][0]["marks"][0]["attrs"]["taskId"], "t1");
+  EXPECT_EQ(doc(a).dump().find("Ship it"), std::string::npos);
 
   h.advance(kWriteDebounceMs * 2);
   h.restart();
   EXPECT_EQ(idsOf(live(a).tasks), std::vector<std::string>{"t2"});
   EXPECT_EQ(idsOf(live(b).tasks), std::vector<std::string>{"t1"});
-  EXPECT_EQ(live(a).content.dump().find("Ship it"), std::string::npos);
-  EXPECT_EQ(live(b).content.dump(), bDump);
+  EXPECT_EQ(doc(a).dump().find("Ship it"), std::string::npos);
+  EXPECT_EQ(doc(b).dump(), bDump);
 }
 
 TEST_F(StoreTasksTest, MoveWithoutAHighlightAppendsTheTaskTextAsOneHighlightedNode) {
   h.store().addTask(a, "t1", "Orphan record", "m1");
   h.store().moveTaskToProject(a, "t1", b);
-  const Json& last = live(b).content["content"].back();
+  const Json& last = doc(b)["content"].back();
   EXPECT_EQ(last["type"], "paragraph");
   EXPECT_EQ(last["content"][0]["text"], "Orphan record");
   EXPECT_EQ(last["content"][0]["marks"][0]["attrs"]["markId"], "m1");
@@ -143,13 +145,13 @@ TEST_F(StoreTasksTest, MoveTaskRecordAndAppendLeavesTheSourceDocumentAlone) {
   h.store().updateProjectContent(a, sourceDoc);
   const Json fragment = docOf({{"Moved by the editor", "t1", "m1"}})["content"][0]["content"];
   h.store().moveTaskRecordAndAppend(a, "t1", b, fragment);
-  EXPECT_EQ(live(a).content, sourceDoc);
+  EXPECT_EQ(doc(a), sourceDoc);
   EXPECT_TRUE(live(a).tasks.empty());
-  EXPECT_EQ(live(b).content["content"].back()["content"], fragment);
+  EXPECT_EQ(doc(b)["content"].back()["content"], fragment);
   h.restart();
-  EXPECT_EQ(live(a).content, sourceDoc);
+  EXPECT_EQ(doc(a), sourceDoc);
   EXPECT_EQ(idsOf(live(b).tasks), std::vector<std::string>{"t1"});
-  EXPECT_EQ(live(b).content["content"].back()["content"], fragment);
+  EXPECT_EQ(doc(b)["content"].back()["content"], fragment);
 }
 
 TEST_F(StoreTasksTest, ConvertTaskToProjectStripsTheHighlightAndOpensTheNewProject) {
@@ -161,14 +163,14 @@ TEST_F(StoreTasksTest, ConvertTaskToProjectStripsTheHighlightAndOpensTheNewProje
   EXPECT_EQ(live(*created).name, "Big idea");
   EXPECT_TRUE(live(*created).kind.isAbsent());
   EXPECT_TRUE(live(a).tasks.empty());
-  EXPECT_EQ(live(a).content, docOf({{"Big idea"}}));
+  EXPECT_EQ(doc(a), docOf({{"Big idea"}}));
   EXPECT_EQ(h.store().convertTaskToProject(a, "t1"), std::nullopt);
   EXPECT_EQ(h.logsContaining("convertTaskToProject: task not found"), 1u);
 
   h.restart();
   EXPECT_EQ(h.state().projects.back().id, *created);
   EXPECT_EQ(h.state().settings.activeProjectId, *created);
-  EXPECT_EQ(live(a).content, docOf({{"Big idea"}}));
+  EXPECT_EQ(doc(a), docOf({{"Big idea"}}));
   EXPECT_TRUE(live(a).tasks.empty());
 }
 
@@ -185,7 +187,7 @@ TEST_F(StoreTasksTest, DecomposeInsertsAfterTheParentsBlockAndSkipsBlankSubtasks
   EXPECT_EQ(p.tasks[1].priority, TaskPriority::kHigh);
   EXPECT_EQ(p.tasks[1].dueHasTime, TriState<bool>(true));
   EXPECT_TRUE(p.tasks[2].dueHasTime.isAbsent());
-  const Json& blocks = p.content["content"];
+  const Json& blocks = doc(a)["content"];
   ASSERT_EQ(blocks.size(), 5u);
   EXPECT_EQ(blocks[2]["type"], "heading");
   EXPECT_EQ(blocks[2]["attrs"]["level"], 3);
@@ -198,7 +200,7 @@ TEST_F(StoreTasksTest, DecomposeInsertsAfterTheParentsBlockAndSkipsBlankSubtasks
   EXPECT_EQ(h.logsContaining("decomposeTask: parent task not found"), 1u);
   h.restart();
   EXPECT_EQ(live(a).tasks.size(), 3u);
-  EXPECT_EQ(live(a).content["content"].size(), 5u);
+  EXPECT_EQ(doc(a)["content"].size(), 5u);
 }
 
 TEST_F(StoreTasksTest, MassUpdateAndReorderFollowTheirListRules) {

@@ -91,13 +91,23 @@ class StoreHarness {
   core::EventLoop& loop() { return loop_; }
   core::EventBus& bus() { return events_; }
 
-  // What the database holds now, read through a second, independent load.
+  // What the database holds now, read through a second, independent load,
+  // each project with its documents.
   LoadedData stored() {
     settle();
     auto db = openStore(databasePath(dir_), &clock_);
-    auto loaded = loadAll(db->getRepository());
-    EXPECT_TRUE(loaded.ok());
-    return loaded.ok() ? std::move(loaded.value()) : LoadedData{};
+    return mustLoad(*db);
+  }
+  // The document of a live or trashed project as the store hands it out.
+  Json content(const std::string& id) {
+    const Json* c = store_->contentOf(id);
+    EXPECT_NE(c, nullptr) << id;
+    return c ? *c : Json();
+  }
+  TriState<Json> canvas(const std::string& id) {
+    auto docs = store_->documents(id);
+    EXPECT_TRUE(docs.ok() && docs.value()) << id;
+    return docs.ok() && docs.value() ? docs.value()->canvas : TriState<Json>();
   }
 
   size_t logsContaining(const std::string& text) const {

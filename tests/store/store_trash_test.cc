@@ -207,3 +207,54 @@ TEST_F(StoreTrashTest, FolderCyclesAreRefusedWithAWarning) {
 
 }  // namespace
 }  // namespace velmora::store::testing
+
+namespace velmora::store::testing {
+namespace {
+
+// A document edit still waiting for its debounced write when the project is
+// trashed: the trashing is the row's last change, in the file and in the
+// outbox entry that tells other devices.
+TEST_F(StoreTrashTest, TheTrashTimeWinsOverAPendingDocumentWrite) {
+  struct Case {
+    const char* name;
+    bool cascade;
+  };
+  for (const Case c : {Case{"deleteProject", false}, Case{"deleteFolder cascade", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = h.store().addFolder("F", std::nullopt);
+    const std::string id = projectIn("Doomed", folder);
+    h.settle();
+    h.db().setSyncActive(true);
+    h.store().updateProjectContent(id, docOf({{"last words"}}));
+    const int64_t editedAt = h.clock().nowMs();
+    h.clock().advance(40);
+    const int64_t trashedAt = h.clock().nowMs();
+    if (c.cascade) {
+      h.store().deleteFolder(folder, FolderDeleteMode::kCascade);
+    } else {
+      h.store().deleteProject(id);
+    }
+    EXPECT_FALSE(h.store().hasPendingWrite(id));
+    h.advance(kWriteDebounceMs);
+
+    std::optional<OutboxEntry> outbox;
+    h.db().getOutboxEntry(std::string(kOutboxProjects), id, [&](Result<std::optional<OutboxEntry>> r) {
+      if (r.ok()) outbox = r.value();
+    });
+    h.settle();
+    ASSERT_TRUE(outbox);
+    EXPECT_EQ(outbox->updatedAt, trashedAt);
+    EXPECT_GT(trashedAt, editedAt);
+    const LoadedData onDisk = h.stored();
+    const Project* stored = findIn(onDisk.trashedProjects, id);
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->content, docOf({{"last words"}}));
+    EXPECT_GE(stored->updatedAt, trashedAt);
+    EXPECT_EQ(stored->deletedAt, TriState<int64_t>(trashedAt));
+    EXPECT_EQ(findIn(h.state().trashedProjects, id)->updatedAt, stored->updatedAt);
+    h.db().setSyncActive(false);
+  }
+}
+
+}  // namespace
+}  // namespace velmora::store::testing
