@@ -22,7 +22,8 @@ class ToolsTest : public ::testing::Test {
   ToolsTest()
       : harness_(dir_.path()),
         search_([this] {
-          return documents::SearchRecords{harness_.state().projects, harness_.state().folders, std::nullopt};
+          return documents::SearchRecords{harness_.state().projects, harness_.state().folders, std::nullopt,
+                                          [this](const store::Project& p) { return harness_.store().contentOf(p.id); }};
         }),
         executor_(harness_.store(), search_) {
     harness_.hydrate();

@@ -171,9 +171,12 @@ const Namespace kNamespaces[] = {
      "justNow"},
     {"units", 3,
      "task project subfolder"},
+    // Rows the server refused: kept on the device, named in the sync status.
+    {"sync", 3,
+     "setAside setAsidePicture setAsideHint"},
 };
-constexpr size_t kNamespaceCount = 44;
-constexpr size_t kKeyCount = 540;
+constexpr size_t kNamespaceCount = 45;
+constexpr size_t kKeyCount = 543;
 
 std::set<std::string> expectedKeys() {
   std::set<std::string> keys;
@@ -203,7 +206,7 @@ TEST(CatalogueFiles, BothEmbeddedFilesParse) {
 }
 
 TEST(CatalogueFiles, AgreedListIsConsistent) {
-  // 44 namespaces, 540 keys, and each namespace's count equal to the keys
+  // 45 namespaces, 543 keys, and each namespace's count equal to the keys
   // it lists.
   EXPECT_EQ(std::size(kNamespaces), kNamespaceCount);
   size_t total = 0;
@@ -250,7 +253,7 @@ TEST(CatalogueFiles, PluralEntriesAreTheAgreedFive) {
     if (en().find(key)->kind == Kind::kPlural) plural.insert(key);
   }
   EXPECT_EQ(plural, (std::set<std::string>{"units.task", "units.project", "units.subfolder",
-                                           "mentions.count", "massEdit.editing"}));
+                                           "mentions.count", "massEdit.editing", "sync.setAside"}));
 }
 
 TEST(CatalogueFiles, IcuCategorySetsAreTheCldrOnes) {
@@ -338,6 +341,7 @@ TEST(CatalogueFiles, ParameterNamesAreTheContract) {
       {"units.subfolder", {"count"}},
       {"mentions.count", {"count"}},
       {"massEdit.editing", {"count"}},
+      {"sync.setAside", {"count", "names"}},
   };
   for (const auto& key : en().leafKeys()) {
     auto it = kParams.find(key);

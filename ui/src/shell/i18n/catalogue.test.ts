@@ -17,10 +17,10 @@ const textsOf = (entry: CatalogueEntry | undefined): string[] =>
   entry?.kind === "text" ? [entry.text] : entry?.kind === "plural" ? Object.values(entry.forms) : [];
 
 describe("the catalogue files as the page reads them", () => {
-  it("hold the agreed 540 keys in 44 namespaces, the same in both languages", () => {
+  it("hold the agreed 543 keys in 45 namespaces, the same in both languages", () => {
     const keys = en.leafKeys();
-    expect(keys).toHaveLength(540);
-    expect(new Set(keys.map((key) => key.split(".")[0])).size).toBe(44);
+    expect(keys).toHaveLength(543);
+    expect(new Set(keys.map((key) => key.split(".")[0])).size).toBe(45);
     expect(ru.leafKeys()).toEqual(keys);
     for (const key of keys) expect(ru.find(key)?.kind, key).toBe(en.find(key)?.kind);
   });
@@ -29,7 +29,14 @@ describe("the catalogue files as the page reads them", () => {
     expect(pluralCategories("en")).toEqual(["one", "other"]);
     expect(pluralCategories("ru")).toEqual(["few", "many", "one", "other"]);
     const plural = en.leafKeys().filter((key) => en.find(key)?.kind === "plural");
-    expect(plural.sort()).toEqual(["massEdit.editing", "mentions.count", "units.project", "units.subfolder", "units.task"]);
+    expect(plural.sort()).toEqual([
+      "massEdit.editing",
+      "mentions.count",
+      "sync.setAside",
+      "units.project",
+      "units.subfolder",
+      "units.task",
+    ]);
     for (const code of ["en", "ru"]) {
       for (const key of plural) {
         const entry = builtInCatalogue(code).find(key);
