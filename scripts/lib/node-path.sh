@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced (bash) by the scripts that run Node.js: chooses the one they use.
 #
 # A Node.js on the PATH that is 20.19 or newer and has npm beside it is used as
