@@ -55,7 +55,8 @@ class SyncRunner {
   // Sends the outbox; returns how many entries were sent and acknowledged.
   Result<size_t> push(const RunContext& ctx);
   // Fetches and merges what changed remotely; true when something was applied.
-  Result<bool> pull(const RunContext& ctx);
+  // `applied`, when given, receives the keys the pull wrote, by table.
+  Result<bool> pull(const RunContext& ctx, PulledChanges* applied = nullptr);
   // Push, then pull.
   Status runSync(const RunContext& ctx);
   // Pull, queue every local row, push, set the bootstrap flags.

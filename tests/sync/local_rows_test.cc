@@ -228,6 +228,33 @@ TEST_F(LocalRowsTest, BootstrapQueuesEveryRowAtItsTime) {
   EXPECT_TRUE(on<bool>([](Database& db) { return readFlag(db, kImagesMigratedKey); }));
 }
 
+TEST_F(LocalRowsTest, BootstrapLeavesOutWhatItsPullJustWrote) {
+  // Each table with one pulled row and one row only this device has; the
+  // same key in another table is not confused with the pulled one.
+  for (const char* id : {"pulled", "local"}) {
+    put(Table::kProjects, {{"id", id}, {"name", "P"}, {"createdAt", 1}});
+    put(Table::kTasks, {{"id", id}, {"text", "T"}, {"createdAt", 1}, {"projectId", "local"}});
+    put(Table::kFolders, {{"id", id}, {"name", "F"}, {"createdAt", 1}});
+    put(Table::kImages, {{"hash", id}, {"data", "data:x"}, {"size", 6}, {"createdAt", 1}});
+  }
+  exec([](Database& db) { return store::putMeta(db, "theme", "dark"); });
+  exec([](Database& db) { return store::putMeta(db, "colors", Json::object()); });
+  const KeysByTable onServer = {{"projects", {"pulled"}}, {"tasks", {"pulled"}},    {"folders", {"pulled"}},
+                                {"images", {"pulled"}},   {"kv_settings", {"theme"}}, {"elsewhere", {"local"}}};
+  exec([&](Database& db) { return queueEverything(db, 1000, onServer); });
+  for (const char* table : {"projects", "tasks", "folders", "images"}) {
+    SCOPED_TRACE(table);
+    EXPECT_FALSE(entry(table, "pulled"));
+    EXPECT_TRUE(entry(table, "local"));
+  }
+  EXPECT_FALSE(entry("kv_settings", "theme"));
+  EXPECT_TRUE(entry("kv_settings", "colors"));
+
+  // A later bootstrap without a pull queues everything again.
+  exec([](Database& db) { return queueEverything(db, 1000); });
+  EXPECT_TRUE(entry("projects", "pulled"));
+}
+
 TEST_F(LocalRowsTest, ImagesAreQueuedOnce) {
   put(Table::kImages, {{"hash", "h"}, {"data", "data:x"}, {"size", 6}, {"createdAt", 5}});
   EXPECT_TRUE(on<bool>([](Database& db) { return queueImagesOnce(db); }));
