@@ -40,7 +40,6 @@ Status queueTable(Database& db, Table table, std::string_view outboxTable,
   return Status::Ok();
 }
 
-
 }  // namespace
 
 std::optional<Table> localTableOf(std::string_view remote) {
@@ -83,10 +82,18 @@ Result<std::vector<PushRow>> readPushRows(Database& db, const std::string& table
     if (!found.value()) continue;
     Json& record = *found.value();
     switch (*local) {
-      case Table::kProjects: rows.push_back({e, remoteProjectRow(record, userId, e.updatedAt)}); break;
-      case Table::kFolders: rows.push_back({e, remoteFolderRow(record, userId, e.updatedAt)}); break;
-      case Table::kTasks: rows.push_back({e, remoteTaskRow(record, userId, e.updatedAt)}); break;
-      default: rows.push_back({e, std::move(record)}); break;
+      case Table::kProjects:
+        rows.push_back({e, remoteProjectRow(record, userId, e.updatedAt)});
+        break;
+      case Table::kFolders:
+        rows.push_back({e, remoteFolderRow(record, userId, e.updatedAt)});
+        break;
+      case Table::kTasks:
+        rows.push_back({e, remoteTaskRow(record, userId, e.updatedAt)});
+        break;
+      default:
+        rows.push_back({e, std::move(record)});
+        break;
     }
   }
   return rows;
@@ -204,7 +211,8 @@ Status queueEverything(Database& db, int64_t now, const KeysByTable& onServer) {
       s = queueAll(db, "folders", "id", store::kOutboxFolders,
                    "coalesce(" + memberInstant("updatedAt") + ", " + columnInstant("createdAt") + ", 0)");
     }
-    if (s.ok()) s = queueAll(db, "images", "hash", store::kOutboxImages, "coalesce(" + columnInstant("createdAt") + ", 0)");
+    if (s.ok())
+      s = queueAll(db, "images", "hash", store::kOutboxImages, "coalesce(" + columnInstant("createdAt") + ", 0)");
     if (!s.ok()) return s;
     // Few rows; which keys sync is decided by isSyncedMetaKey alone.
     auto keys = db.prepare("SELECT key FROM meta");

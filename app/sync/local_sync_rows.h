@@ -7,11 +7,9 @@
 // Functions that write more than one row open one transaction.
 #pragma once
 
-#include <map>
-#include <set>
-
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>

@@ -364,8 +364,7 @@ Status SyncRunner::bootstrap(const RunContext& ctx) {
   if (!pulled.ok()) return pulled.status();
   if (!ctx.stillCurrent()) return switchedOff();
   const int64_t now = loop_.clock().nowMs();
-  Status queued =
-      onWriter([now, &onServer](store::Database& db) { return queueEverything(db, now, onServer); });
+  Status queued = onWriter([now, &onServer](store::Database& db) { return queueEverything(db, now, onServer); });
   if (!queued.ok()) return queued;
   auto pushed = push(ctx);
   if (!pushed.ok()) return pushed.status();

@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <future>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -71,7 +71,9 @@ class SyncRunner {
   template <typename T>
   std::future<Result<T>> submit(std::function<Result<T>(store::Database&)> fn);
   template <typename T>
-  Result<T> onWriter(std::function<Result<T>(store::Database&)> fn) { return submit<T>(std::move(fn)).get(); }
+  Result<T> onWriter(std::function<Result<T>(store::Database&)> fn) {
+    return submit<T>(std::move(fn)).get();
+  }
   Status onWriter(std::function<Status(store::Database&)> fn);
 
   Status pushUpserts(const RunContext& ctx, const std::string& table, const std::vector<store::OutboxEntry>& entries,
