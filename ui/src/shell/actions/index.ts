@@ -1,2 +1,4 @@
 export { storeActions, whenMirror } from "./storeActions";
 export type { ViewName } from "./storeActions";
+export { isModShortcut, shortcutChar } from "./shortcutKey";
+export type { ShortcutEvent } from "./shortcutKey";
