@@ -23,6 +23,8 @@ export interface ProjectPageProps {
   projectId: string;
   /** The control that edits the selected tasks at once (left out, the page offers none). */
   massEdit?: MassEditControl;
+  /** A click on a task's highlight (narrow windows open the task drawer on it). */
+  onTaskClick?: (taskId: string) => void;
 }
 
 const rectOfSelectionStart = (editor: Editor): AnchorRect => {
@@ -31,7 +33,7 @@ const rectOfSelectionStart = (editor: Editor): AnchorRect => {
 };
 
 /** The open text project's document (the editor); the frame places the task panel beside it. */
-export function ProjectPage({ projectId, massEdit }: ProjectPageProps) {
+export function ProjectPage({ projectId, massEdit, onTaskClick }: ProjectPageProps) {
   const mountRef = useRef<HTMLDivElement>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
   const imageInput = useRef<HTMLInputElement>(null);
@@ -44,7 +46,7 @@ export function ProjectPage({ projectId, massEdit }: ProjectPageProps) {
   const narrow = useNarrowWindow();
   const panelCollapsed = useStore((s) => s.taskPanelCollapsed === true);
 
-  const actions = useRef<PageActions>({ openImagePicker: () => {}, openLinkDialog: () => {} });
+  const actions = useRef<PageActions>({ openImagePicker: () => {}, openLinkDialog: () => {}, taskClicked: () => {} });
   actions.current = {
     openImagePicker: () => {
       imageAt.current = null;
@@ -60,6 +62,7 @@ export function ProjectPage({ projectId, massEdit }: ProjectPageProps) {
         existed: editor.isActive("link"),
       });
     },
+    taskClicked: (taskId) => onTaskClick?.(taskId),
   };
   const onLoaded = useCallback((id: string) => setLoadedProject(id), []);
   const bound = useProjectEditor(projectId, mountRef, scrollRef, actions, onLoaded);

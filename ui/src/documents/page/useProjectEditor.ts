@@ -15,6 +15,8 @@ import { pasteContextFor, projectTasks, shortcutServices } from "./pageServices"
 export interface PageActions {
   openImagePicker(): void;
   openLinkDialog(editor: Editor, range: { from: number; to: number } | null): void;
+  /** A task's highlight was clicked (the caret merely entering one is not a click). */
+  taskClicked(taskId: string): void;
 }
 
 export interface ProjectEditor {
@@ -97,7 +99,11 @@ export function useProjectEditor(
         handleClick: (_view, _pos, event) => {
           const mark = event.target instanceof Element ? event.target.closest("mark.task-highlight[data-task-id]") : null;
           const id = shown();
-          if (mark && id) announceTaskFocus(id, mark.getAttribute("data-task-id")!);
+          if (mark && id) {
+            const taskId = mark.getAttribute("data-task-id")!;
+            announceTaskFocus(id, taskId);
+            actions.current.taskClicked(taskId);
+          }
           return false;
         },
       },

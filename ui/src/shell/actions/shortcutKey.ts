@@ -10,7 +10,7 @@ export function shortcutChar(e: Pick<KeyboardEvent, "key" | "code">): string | n
   const key = e.key.length === 1 ? e.key.toLowerCase() : "";
   if (/^[a-z0-9]$/.test(key)) return key;
   const byPosition = /^(?:Key([A-Z])|Digit([0-9]))$/.exec(e.code ?? "");
-  if (byPosition) return (byPosition[1] ?? byPosition[2]).toLowerCase();
+  if (byPosition) return (byPosition[1] ?? byPosition[2] ?? "").toLowerCase();
   return null;
 }
 

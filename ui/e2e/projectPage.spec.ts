@@ -1,0 +1,67 @@
+import type { Page } from "@playwright/test";
+import { expect, invokeApp as call, test, waitForHydration, type RunningApp } from "./fixtures";
+
+const text = (s: string) => ({ type: "text", text: s });
+const highlighted = (taskId: string, s: string) => ({
+  type: "text",
+  text: s,
+  marks: [{ type: "taskHighlight", attrs: { taskId, markId: `m-${taskId}` } }],
+});
+
+/** A project "Launch" whose paragraphs each hold "Next: " and a highlighted task. */
+async function seedLaunch(app: RunningApp): Promise<string> {
+  await waitForHydration(app);
+  const id = await call<string>(app, "addProject", { name: "Launch", kind: "text" });
+  const tasks = [
+    ["t-brief", "Write the launch brief"],
+    ["t-press", "Send the press kit"],
+  ] as const;
+  await call(app, "updateProjectContent", {
+    id,
+    document: {
+      type: "doc",
+      content: [
+        { type: "heading", attrs: { level: 1 }, content: [text("Launch")] },
+        ...tasks.map(([taskId, s]) => ({ type: "paragraph", content: [text("Next: "), highlighted(taskId, s)] })),
+      ],
+    },
+  });
+  for (const [taskId, s] of tasks) await call(app, "addTask", { projectId: id, taskId, text: s, markId: `m-${taskId}` });
+  await call(app, "flushPendingWrites");
+  return id;
+}
+
+async function openProject(page: Page, app: RunningApp, id: string): Promise<void> {
+  await page.goto(`${app.url}#/project/${id}`);
+  await expect(page.locator(".velmora-editor[contenteditable=true]")).toBeVisible({ timeout: 30_000 });
+}
+
+const mark = (page: Page, taskId: string) => page.locator(`mark.task-highlight[data-task-id="${taskId}"]`);
+const card = (page: Page, s: string) => page.getByTestId("task-card").filter({ hasText: s });
+
+test("on a narrow window the caret entering a task leaves the drawer shut; a click on the highlight opens it", async ({ page, app }) => {
+  const id = await seedLaunch(app);
+  await page.setViewportSize({ width: 600, height: 800 });
+  await openProject(page, app, id);
+
+  // From the start of "Next: " the arrow keys walk into the task, and typing there keeps the drawer shut.
+  const paragraph = page.locator(".velmora-editor p").filter({ hasText: "Send the press kit" });
+  await paragraph.click({ position: { x: 1, y: 5 } });
+  await page.keyboard.press("Home");
+  for (let i = 0; i < 8; i++) await page.keyboard.press("ArrowRight");
+  await page.keyboard.type("x");
+  await expect(mark(page, "t-press")).toHaveText("Sexnd the press kit");
+  await page.waitForTimeout(300);
+  await expect(page.getByTestId("task-panel")).toHaveCount(0);
+  await expect(page.getByTestId("panel-fab")).toBeVisible();
+
+  // The caret did make the task active: the drawer opened by hand shows it so.
+  await page.getByTestId("panel-fab").click();
+  await expect(card(page, "Sexnd the press kit")).toHaveClass(/active/);
+  await page.getByTestId("task-panel").getByRole("button", { name: "Close" }).click();
+  await expect(page.getByTestId("task-panel")).toHaveCount(0);
+
+  await mark(page, "t-brief").click();
+  await expect(page.getByTestId("task-panel")).toBeVisible();
+  await expect(card(page, "Write the launch brief")).toHaveClass(/active/);
+});
