@@ -65,3 +65,30 @@ test("on a narrow window the caret entering a task leaves the drawer shut; a cli
   await expect(page.getByTestId("task-panel")).toBeVisible();
   await expect(card(page, "Write the launch brief")).toHaveClass(/active/);
 });
+
+test("the task delete question keeps Tab inside, gives the focus back, and deletes on Enter", async ({ page, app }) => {
+  const id = await seedLaunch(app);
+  await openProject(page, app, id);
+  const brief = card(page, "Write the launch brief");
+  await brief.hover();
+  const trash = brief.getByRole("button", { name: "Delete task" });
+  await trash.click();
+
+  const dialog = page.getByTestId("confirm-delete");
+  await expect(dialog.getByRole("heading")).toHaveText("Delete task?");
+  await expect(dialog.getByRole("button", { name: "Delete" })).toBeFocused();
+  for (let i = 0; i < 4; i++) {
+    await page.keyboard.press("Tab");
+    expect(await dialog.evaluate((el) => el.contains(document.activeElement))).toBe(true);
+  }
+  await page.keyboard.press("Escape");
+  await expect(dialog).toHaveCount(0);
+  await expect(trash).toBeFocused();
+  await expect(page.getByTestId("task-card")).toHaveCount(2);
+
+  await trash.click();
+  await expect(dialog.getByRole("button", { name: "Delete" })).toBeFocused();
+  await page.keyboard.press("Enter");
+  await expect(page.getByTestId("task-card")).toHaveCount(1);
+  await expect(mark(page, "t-brief")).toHaveCount(0);
+});
