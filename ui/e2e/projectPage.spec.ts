@@ -92,3 +92,63 @@ test("the task delete question keeps Tab inside, gives the focus back, and delet
   await expect(page.getByTestId("task-card")).toHaveCount(1);
   await expect(mark(page, "t-brief")).toHaveCount(0);
 });
+
+/** Drops `file` at a point of the window as the browser would; true when the page took the drop (the browser opens nothing). */
+function dropAt(page: Page, x: number, y: number, file: { name: string; type: string; base64: string }): Promise<boolean> {
+  return page.evaluate(
+    ({ x, y, file }) => {
+      const bytes = Uint8Array.from(atob(file.base64), (c) => c.charCodeAt(0));
+      const data = new DataTransfer();
+      data.items.add(new File([bytes], file.name, { type: file.type }));
+      const target = document.elementFromPoint(x, y)!;
+      const init = { bubbles: true, cancelable: true, clientX: x, clientY: y, dataTransfer: data };
+      target.dispatchEvent(new DragEvent("dragenter", init));
+      const over = new DragEvent("dragover", init);
+      target.dispatchEvent(over);
+      const drop = new DragEvent("drop", init);
+      target.dispatchEvent(drop);
+      return over.defaultPrevented && drop.defaultPrevented;
+    },
+    { x, y, file },
+  );
+}
+
+const PIXEL = {
+  name: "pixel.png",
+  type: "image/png",
+  base64: "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==",
+};
+
+test("a picture dropped beside the text column goes in at the caret; no dropped file replaces the page", async ({ page, app }) => {
+  const id = await seedLaunch(app);
+  await page.setViewportSize({ width: 1800, height: 900 });
+  await openProject(page, app, id);
+  await page.locator(".velmora-editor h1").click();
+  await page.keyboard.press("End");
+
+  const column = (await page.locator(".editor-mount").boundingBox())!;
+  const x = column.x - 60;
+  const y = column.y + 120;
+  expect(
+    await page.evaluate(({ x, y }) => !document.querySelector(".editor-mount")!.contains(document.elementFromPoint(x, y)), { x, y }),
+  ).toBe(true);
+  expect(await dropAt(page, x, y, PIXEL)).toBe(true);
+  await expect(page.locator(".velmora-editor img")).toHaveCount(1);
+  // At the caret, right after the heading, not where it was dropped.
+  const blocks = await page
+    .locator(".velmora-editor > *")
+    .evaluateAll((els) => els.map((el) => (el.tagName === "IMG" || el.querySelector("img") ? "image" : el.tagName)));
+  expect(blocks.slice(0, 3)).toEqual(["H1", "image", "P"]);
+
+  // Other files, on the page or anywhere else, are refused instead of opened.
+  const notes = { name: "notes.txt", type: "text/plain", base64: btoa("hello") };
+  const sidebar = (await page.getByTestId("frame").locator(".sidebar-column").boundingBox())!;
+  for (const [px, py] of [
+    [x, y],
+    [sidebar.x + 40, sidebar.y + sidebar.height - 120],
+  ] as const) {
+    expect(await dropAt(page, px, py, notes)).toBe(true);
+  }
+  await expect(page).toHaveURL(new RegExp(`#/project/${id}$`));
+  await expect(page.locator(".velmora-editor img")).toHaveCount(1);
+});

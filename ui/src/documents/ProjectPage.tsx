@@ -34,6 +34,7 @@ const rectOfSelectionStart = (editor: Editor): AnchorRect => {
 
 /** The open text project's document (the editor); the frame places the task panel beside it. */
 export function ProjectPage({ projectId, massEdit, onTaskClick }: ProjectPageProps) {
+  const pageRef = useRef<HTMLElement>(null);
   const mountRef = useRef<HTMLDivElement>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
   const imageInput = useRef<HTMLInputElement>(null);
@@ -72,9 +73,10 @@ export function ProjectPage({ projectId, massEdit, onTaskClick }: ProjectPagePro
 
   // Pasted or dropped picture files are stored through the core and inserted at the caret.
   useEffect(() => {
+    const page = pageRef.current;
     const mount = mountRef.current;
-    if (!mount || !editor) return;
-    return attachImageDrops(mount, editor);
+    if (!page || !mount || !editor) return;
+    return attachImageDrops(page, mount, editor);
   }, [editor]);
 
   const onMassEdit = useMemo(
@@ -103,7 +105,7 @@ export function ProjectPage({ projectId, massEdit, onTaskClick }: ProjectPagePro
   const toggleRight = 14;
   const showToggle = !narrow;
   return (
-    <section className="project-page" data-project-id={projectId} data-testid="project-page">
+    <section ref={pageRef} className="project-page" data-project-id={projectId} data-testid="project-page">
       <div className="editor-surface">
         {showToggle && (
           <button
