@@ -152,3 +152,26 @@ test("a picture dropped beside the text column goes in at the caret; no dropped 
   await expect(page).toHaveURL(new RegExp(`#/project/${id}$`));
   await expect(page.locator(".velmora-editor img")).toHaveCount(1);
 });
+
+test("a document that fails to load says so and opens on Retry", async ({ page, app }) => {
+  const id = await seedLaunch(app);
+  let failures = 1;
+  await page.route("**/api/invoke", async (route) => {
+    const body = route.request().postDataJSON() as { name: string };
+    if (body.name === "getProjectContent" && failures > 0) {
+      failures--;
+      await route.abort("connectionreset");
+      return;
+    }
+    await route.continue();
+  });
+  await page.goto(`${app.url}#/project/${id}`);
+  const notice = page.getByTestId("load-failure");
+  await expect(notice).toContainText("Couldn’t load your data");
+  await expect(page.locator(".velmora-editor")).toHaveAttribute("contenteditable", "false");
+
+  await notice.getByRole("button", { name: "Retry" }).click();
+  await expect(notice).toHaveCount(0);
+  await expect(page.locator(".velmora-editor[contenteditable=true]")).toBeVisible();
+  await expect(mark(page, "t-brief")).toHaveText("Write the launch brief");
+});

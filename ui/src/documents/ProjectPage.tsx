@@ -5,6 +5,7 @@ import { invoke } from "../bridge";
 import { useNarrowWindow, type AnchorRect } from "../kit";
 import { useStore, type TaskPatch } from "../store";
 import { LinkDialog, type LinkDialogState } from "./page/LinkDialog";
+import { LoadFailureNotice } from "./page/LoadFailureNotice";
 import { applyLink, currentLinkHref, removeLink } from "./page/linkActions";
 import { exportMarkdown, importMarkdownFile } from "./page/markdownActions";
 import { attachImageDrops } from "./page/imageDrops";
@@ -132,6 +133,7 @@ export function ProjectPage({ projectId, massEdit, onTaskClick }: ProjectPagePro
             onImportMarkdown={() => markdownInput.current?.click()}
           />
         )}
+        {bound && <LoadFailureNotice session={bound.session} />}
         <div
           ref={scrollRef}
           className="editor-scroll"
