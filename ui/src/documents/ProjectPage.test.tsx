@@ -24,8 +24,7 @@ beforeEach(() => {
 });
 afterEach(() => cleanup());
 
-const texts = (json: JSONContent | undefined) =>
-  (json?.content ?? []).map((b) => (b.type === "image" ? `[${b.attrs?.alt}]` : (b.content ?? []).map((c) => c.text).join("")));
+const texts = (json: JSONContent | undefined) => (json?.content ?? []).map((b) => (b.type === "image" ? `[${b.attrs?.alt}]` : (b.content ?? []).map((c) => c.text).join("")));
 
 /** The page once its document is loaded and editable; the editor is the one the page built. */
 async function openPage(loadedText = "firstsecond") {
@@ -68,20 +67,7 @@ describe("project page", () => {
     documents.p1 = doc(p("read the docs now"));
     const { dom, editor } = await openPage("read the docs now");
     act(() => void editor.commands.setTextSelection({ from: 10, to: 14 }));
-    act(
-      () =>
-        void dom.dispatchEvent(
-          new KeyboardEvent("keydown", {
-            key: "K",
-            code: "KeyK",
-            keyCode: 75,
-            ctrlKey: true,
-            shiftKey: true,
-            bubbles: true,
-            cancelable: true,
-          }),
-        ),
-    );
+    act(() => void dom.dispatchEvent(new KeyboardEvent("keydown", { key: "K", code: "KeyK", keyCode: 75, ctrlKey: true, shiftKey: true, bubbles: true, cancelable: true })));
     const input = within(await screen.findByTestId("link-dialog")).getByRole("textbox");
     fireEvent.change(input, { target: { value: "docs.example.com" } });
     act(() => void fireEvent.submit((input as HTMLInputElement).form!));

@@ -14,9 +14,7 @@ export function taskStatusCss(tasks: readonly MirrorTask[]): string {
     const family = FAMILY[status];
     const sel = (suffix: string) => ids.map((id) => `mark.task-highlight[data-task-id="${id}"]${suffix}`).join(",\n");
     rules.push(`${sel("")} { background: var(--${family}); }`);
-    rules.push(
-      `${sel(":hover")},\n${sel(".hovered")} { background: var(--${family}-hover); box-shadow: 0 0 0 1.5px var(--${family}-border); }`,
-    );
+    rules.push(`${sel(":hover")},\n${sel(".hovered")} { background: var(--${family}-hover); box-shadow: 0 0 0 1.5px var(--${family}-border); }`);
   }
   return rules.join("\n");
 }
