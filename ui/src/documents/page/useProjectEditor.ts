@@ -1,6 +1,7 @@
 import { Editor } from "@tiptap/core";
 import { useEffect, useRef, useState, type RefObject } from "react";
 import { invoke } from "../../bridge";
+import { onPageClosing } from "../../shell/actions";
 import { handleDocumentLinkClick } from "../../shell/routes";
 import { announceTaskFocus, getOpenEditor, getStoreMirror, setOpenEditor, type OpenEditorHandle } from "../../store";
 import { buildEditorExtensions } from "../editor/buildEditorExtensions";
@@ -134,6 +135,7 @@ export function useProjectEditor(
     window.addEventListener("pagehide", flush, true);
     window.addEventListener("beforeunload", flush, true);
     document.addEventListener("visibilitychange", onVisibility, true);
+    const stopClosing = onPageClosing(flush);
 
     void session.show(projectId);
     setState({ editor, session });
@@ -141,6 +143,7 @@ export function useProjectEditor(
       window.removeEventListener("pagehide", flush, true);
       window.removeEventListener("beforeunload", flush, true);
       document.removeEventListener("visibilitychange", onVisibility, true);
+      stopClosing();
       editor.off("selectionUpdate", onSelection);
       if (getOpenEditor() === handle) setOpenEditor(null);
       session?.destroy();

@@ -68,6 +68,21 @@ describe("saving", () => {
     expect(o.callsOf("updateProjectContent").map((s) => [s.id, texts(s.document)])).toEqual([["p1", ["one!"]]]);
   });
 
+  it("a flush (the page hidden or its window closing) sends the save, the rename and the task text at once", async () => {
+    const o = await open(doc(h1("Plan<a>"), p(task("Ship", "t1"))), {}, [project("p1", [record("t1", { text: "Ship" })])]);
+    type(o.editor, " B");
+    // Inside the task: "Sh|ip".
+    o.editor.commands.insertContentAt(11, "X");
+    o.session.flush();
+    await settle();
+    expect(o.callsOf("updateProjectContent").map((s) => texts(s.document))).toEqual([["Plan B", "ShXip"]]);
+    expect(o.callsOf("renameProject")).toEqual([{ id: "p1", name: "Plan B" }]);
+    expect(JSON.stringify(o.callsOf("updateTaskDetails"))).toContain('"text":"ShXip"');
+    // Nothing is left to go out later.
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(o.core.calls.filter((c) => ["updateProjectContent", "renameProject", "updateTaskDetails"].includes(c.name))).toHaveLength(3);
+  });
+
   it("loading a document is not an edit and saves nothing", async () => {
     const o = await open(doc(p("one")), { p2: doc(p("two")) });
     await o.session.show("p2");

@@ -336,10 +336,12 @@ export class DocumentSession {
     this.write({ projectId: failed.projectId, doc });
   }
 
-  /** Writes the pending edit now (page hidden or closing, Markdown export). */
+  /** Sends the pending edit, rename and task text sync now (page hidden or closing, Markdown export). */
   flush(): void {
     this.writeHeldEdit();
     this.save.flush();
+    this.title.flush();
+    this.textSync.flush();
   }
 
   get hasPendingSave(): boolean {
