@@ -1,6 +1,7 @@
 import { useCallback, useSyncExternalStore } from "react";
 import { useT } from "../../shell/i18n";
 import type { DocumentSession } from "../session/documentSession";
+import "./loadFailure.css";
 
 /** The failed fetch of the document, with a Retry; nothing while the document is at hand. */
 export function LoadFailureNotice({ session }: { session: DocumentSession }) {
