@@ -37,7 +37,11 @@ interface LightSnapshot {
 function dataset(): string {
   const dir = process.env.VELMORA_BENCH_DATA || join(tmpdir(), "velmora-bench-page-dataset");
   if (existsSync(join(dir, "velmora.db"))) return dir;
-  const candidates = [process.env.VELMORA_MAKE_DATASET, join(repo, "build-bench/bench/make_dataset"), join(repo, "build/bench/make_dataset")];
+  const candidates = [
+    process.env.VELMORA_MAKE_DATASET,
+    join(repo, "build-bench/bench/make_dataset"),
+    join(repo, "build/bench/make_dataset"),
+  ];
   const maker = candidates.find((c) => c && existsSync(c));
   if (!maker) throw new Error("no make_dataset program: build the target make_dataset or set VELMORA_MAKE_DATASET");
   console.log(`making the dataset in ${dir} ...`);
@@ -156,7 +160,9 @@ test("page load on a library of 10,000 projects", async ({ browser }) => {
     console.log(`core hydrated (seen by the bench) after ${(performance.now() - hydrateStart).toFixed(0)} ms`);
     const s = first.snapshot;
     const tasks = s.projects.reduce((n, p) => n + (p.taskCount ?? p.tasks?.length ?? 0), 0);
-    console.log(`library: ${s.projects.length} live projects, ${s.trashedProjects.length} trashed, ${s.folders.length} folders, ${tasks} live tasks`);
+    console.log(
+      `library: ${s.projects.length} live projects, ${s.trashedProjects.length} trashed, ${s.folders.length} folders, ${tasks} live tasks`,
+    );
 
     const snaps = [];
     for (let i = 0; i < 3; i++) snaps.push(await timedSnapshot(app));
