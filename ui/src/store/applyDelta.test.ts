@@ -40,6 +40,16 @@ describe("applyListDelta", () => {
     expect(ids(applyListDelta(list, delta))).toEqual(expected);
   });
 
+  it("many upserts at once replace in place and append in order, like a few", () => {
+    const upsert = ["c", ...Array.from({ length: 10 }, (_, i) => `n${i}`), "a"].map((id) => ({ id, v: 2 }));
+    const out = applyListDelta(
+      list.map((x) => ({ ...x, v: 1 })),
+      { upsert },
+    );
+    expect(ids(out)).toEqual(["a", "b", "c", ...Array.from({ length: 10 }, (_, i) => `n${i}`)]);
+    expect(out.map((x) => x.v)).toEqual([2, 1, 2, ...Array(10).fill(2)]);
+  });
+
   it("returns the same array when nothing changed", () => {
     expect(applyListDelta(list, undefined)).toBe(list);
     expect(applyListDelta(list, {})).toBe(list);
