@@ -40,9 +40,7 @@ describe("the catalogue files as the page reads them", () => {
     for (const code of ["en", "ru"]) {
       for (const key of plural) {
         const entry = builtInCatalogue(code).find(key);
-        expect(entry?.kind === "plural" && Object.keys(entry.forms).sort(), `${code} ${key}`).toEqual(
-          pluralCategories(code),
-        );
+        expect(entry?.kind === "plural" && Object.keys(entry.forms).sort(), `${code} ${key}`).toEqual(pluralCategories(code));
       }
     }
   });

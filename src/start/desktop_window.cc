@@ -1,4 +1,4 @@
-#include "src/lib/desktop_window.h"
+#include "src/start/desktop_window.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -45,8 +45,8 @@ void serveScheme(WebKitURISchemeRequest* request, gpointer) {
   auto length = static_cast<gint64>(asset->body.size());
   std::string type = asset->contentType;
   // The bytes stay owned by the asset until WebKit is done with the stream.
-  GBytes* bytes = g_bytes_new_with_free_func(asset->body.data(), asset->body.size(),
-                                             [](gpointer p) { delete static_cast<assets::Asset*>(p); }, asset);
+  GBytes* bytes = g_bytes_new_with_free_func(
+      asset->body.data(), asset->body.size(), [](gpointer p) { delete static_cast<assets::Asset*>(p); }, asset);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   g_bytes_unref(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, length);
@@ -120,7 +120,8 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
     return FALSE;
   }
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitURIRequest* request = webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
+  WebKitURIRequest* request =
+      webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
   const char* uri = webkit_uri_request_get_uri(request);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isOwnOrigin(uri)) return FALSE;
   // Outside links open in the user's browser; the window never leaves the app.
@@ -160,8 +161,8 @@ int runDesktopWindow(AppContext& app) {
   g_signal_connect(content, "script-message-with-reply-received::velmora", G_CALLBACK(onScriptMessage), &w);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "velmora", nullptr);
 
-  w.view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content,
-                                        nullptr));
+  w.view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   WebKitSettings* settings = webkit_web_view_get_settings(w.view);
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
