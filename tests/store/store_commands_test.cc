@@ -185,10 +185,12 @@ TEST_F(StoreCommandsTest, ProjectCountsFollowEveryTaskChangeWithoutResendingTask
     ok(step.command, step.args);
     const auto deltas = h.eventsNamed("store:changed");
     ASSERT_FALSE(deltas.empty()) << step.command;
-    for (const Json& d : deltas)
-      if (d.contains("projects") && d["projects"].contains("upsert"))
-        for (const Json& entry : d["projects"]["upsert"])
-          EXPECT_FALSE(entry.contains("tasks")) << step.command << ": counts come without the task list";
+    for (const Json& d : deltas) {
+      if (!d.contains("projects") || !d["projects"].contains("upsert")) continue;
+      for (const Json& entry : d["projects"]["upsert"]) {
+        EXPECT_FALSE(entry.contains("tasks")) << step.command << ": counts come without the task list";
+      }
+    }
     const Json& alpha = mirror["projects"][0];
     EXPECT_EQ(alpha["taskCount"], step.total) << step.command;
     EXPECT_EQ(alpha["doneCount"], step.done) << step.command;
