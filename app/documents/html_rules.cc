@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/core/utf8.h"
 #include "app/documents/document_model.h"
 
 namespace velmora::documents::rules {
@@ -134,22 +135,7 @@ bool dataTypeIs(const Dom& dom, int el, std::string_view value) {
   return v != nullptr && *v == value;
 }
 
-// Decodes one UTF-8 code point at `i`, advancing it; U+FFFD for bad bytes.
-uint32_t nextCodePoint(std::string_view s, size_t& i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = byte(i);
-  int len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  uint32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
-  for (int k = 1; k < len; ++k) cp = (cp << 6) | (byte(i + static_cast<size_t>(k)) & 0x3F);
-  i += static_cast<size_t>(len);
-  return cp;
-}
-
-bool isIgnoredInUri(uint32_t cp) {
+bool isIgnoredInUri(char32_t cp) {
   return cp <= 0x20 || cp == 0xA0 || cp == 0x1680 || cp == 0x180E || (cp >= 0x2000 && cp <= 0x2029) ||
          cp == 0x205F || cp == 0x3000;
 }
@@ -181,7 +167,7 @@ bool isAllowedUri(std::string_view uri) {
   cleaned.reserve(uri.size());
   for (size_t i = 0; i < uri.size();) {
     size_t start = i;
-    uint32_t cp = nextCodePoint(uri, i);
+    const char32_t cp = core::utf8::decode(uri, i);
     if (!isIgnoredInUri(cp)) cleaned.append(uri.substr(start, i - start));
   }
   if (cleaned.empty()) return true;

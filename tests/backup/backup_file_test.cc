@@ -205,9 +205,19 @@ TEST(BackupRead, InlinePicturesBecomeOneRowPerHashAndReferences) {
 }
 
 TEST(BackupImages, SizeCountsCharactersAsTheImagesTableDoes) {
-  EXPECT_EQ(utf16Length("data:,abc"), 9u);
-  EXPECT_EQ(utf16Length("data:,\xc3\xa9"), 7u);           // é: one unit
-  EXPECT_EQ(utf16Length("data:,\xf0\x9f\x98\x80"), 8u);   // emoji: a surrogate pair
+  const struct {
+    const char* dataUrl;
+    size_t size;
+  } cases[] = {
+      {"data:,abc", 9},
+      {"data:,\xc3\xa9", 7},          // é: one unit
+      {"data:,\xf0\x9f\x98\x80", 8},  // emoji: a surrogate pair
+      {"data:,\xff\xf0\x9f", 8},      // each ill-formed part: one replacement character
+  };
+  ImageRowCollector images(kNow);
+  for (const auto& c : cases) images.add(c.dataUrl);
+  ASSERT_EQ(images.rows().size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(images.rows()[i].at("size"), cases[i].size) << i;
   EXPECT_EQ(imageHashOf(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
