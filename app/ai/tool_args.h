@@ -17,9 +17,9 @@ namespace velmora::ai {
 
 struct ToolArg {
   std::string_view name;
-  std::string_view description;  // English, fixed
-  bool required = false;         // absent or null is "missing"
-  bool nullable = false;         // null accepted in place of a string
+  std::string_view description;                  // English, fixed
+  bool required = false;                         // absent or null is "missing"
+  bool nullable = false;                         // null accepted in place of a string
   std::span<const std::string_view> oneOf = {};  // the allowed values; empty: any string
 };
 

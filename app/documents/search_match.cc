@@ -37,13 +37,9 @@ UChar32 foldCodePoint(UChar32 c) {
 }
 
 bool isWordDelimiter(UChar32 c) {
-  switch (c) {
-    case '-': case '_': case '/': case '.': case ',': case ':': case ';':
-    case '(': case ')': case '[': case ']': case '{': case '}': case '\'': case '"':
-      return true;
-    default:
-      return c >= 0 && isSearchSpace(static_cast<char32_t>(c));
-  }
+  constexpr std::string_view kPunctuation = "-_/.,:;()[]{}'\"";
+  if (c >= 0 && c < 0x80 && kPunctuation.find(static_cast<char>(c)) != std::string_view::npos) return true;
+  return c >= 0 && isSearchSpace(static_cast<char32_t>(c));
 }
 
 bool startsWord(std::string_view text, size_t byte) {

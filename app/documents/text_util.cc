@@ -50,9 +50,8 @@ std::string collapseSpaces(std::string_view s) {
 }
 
 std::string joinLines(std::string_view s) {
-  return replaceSpaceRuns(s, [](std::string_view run, bool hasLineFeed) {
-    return hasLineFeed ? std::string(" ") : std::string(run);
-  });
+  return replaceSpaceRuns(
+      s, [](std::string_view run, bool hasLineFeed) { return hasLineFeed ? std::string(" ") : std::string(run); });
 }
 
 std::string utf16Prefix(std::string_view s, size_t units) {

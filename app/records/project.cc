@@ -179,8 +179,8 @@ Result<Project> projectFromJson(const Json& j, ReadWarnings* warnings) {
   }
   if (!haveUpdatedAt) p.updatedAt = p.createdAt;
   p.deletedAt = detail::readTriInstant(j, "deletedAt", "project", id, warnings);
-  p.extra_ = detail::extrasOf(j, {"id", "name", "kind", "folderId", "textColor", "fillColor", "statusColors",
-                                  "dateKey", "content", "canvas", "tasks", "createdAt", "updatedAt", "deletedAt"});
+  p.extra_ = detail::extrasOf(j, {"id", "name", "kind", "folderId", "textColor", "fillColor", "statusColors", "dateKey",
+                                  "content", "canvas", "tasks", "createdAt", "updatedAt", "deletedAt"});
   return p;
 }
 

@@ -75,8 +75,7 @@ Project newCanvasProject(std::string_view name, int64_t nowMs, std::optional<std
   return p;
 }
 
-Project newImportedProject(std::string_view name, Json content, std::optional<std::string> folderId,
-                           int64_t nowMs) {
+Project newImportedProject(std::string_view name, Json content, std::optional<std::string> folderId, int64_t nowMs) {
   Project p = baseProject(name, nowMs, std::move(folderId));
   p.kind = ProjectKind::kText;
   p.content = std::move(content);

@@ -9,7 +9,7 @@ namespace {
 
 struct Case {
   const char* tool;
-  const char* args;  // JSON text
+  const char* args;      // JSON text
   const char* expected;  // joined messages; "" when valid
 };
 
@@ -17,8 +17,7 @@ TEST(ValidationTest, MessagesFollowTheSchemaInOrder) {
   const Case cases[] = {
       {"get_project", "{}", "missing required field: projectId"},
       {"get_project", R"({"projectId":"p"})", ""},
-      {"get_project", R"({"projectId":null})",
-       "missing required field: projectId; field projectId must not be null"},
+      {"get_project", R"({"projectId":null})", "missing required field: projectId; field projectId must not be null"},
       {"get_project", R"({"projectId":7})", "field projectId must be a string"},
       {"get_project", R"({"projectId":""})", ""},  // present, so not missing
       {"create_task", R"({"projectId":"p","text":"t","status":"finished"})",
@@ -52,8 +51,7 @@ TEST(ValidationTest, ArgumentsThatAreNotAnObjectGiveOneMessageOnly) {
   const Tool* tool = findTool("create_task");
   for (const char* args : {R"(["projectId"])", "[]", R"("text")", "0", "true", "null"}) {
     SCOPED_TRACE(args);
-    EXPECT_EQ(validateToolArgs(tool->args, Json::parse(args)),
-              std::vector<std::string>{"arguments must be an object"});
+    EXPECT_EQ(validateToolArgs(tool->args, Json::parse(args)), std::vector<std::string>{"arguments must be an object"});
   }
 }
 

@@ -1,10 +1,10 @@
 // Reading backup files: the version gate, bad and hostile input, the shapes
 // the file may take, due dates read in the backup's own zone and pictures
 // moved out of documents and boards.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/backup/backup_images.h"
 #include "app/backup/backup_import.h"
@@ -37,7 +37,8 @@ TEST(BackupVersionGate, AcceptsVersionOneAndRefusesOthersWithTheirMessages) {
       {"null", ""},
       {"2", newer2},
       {"2.0", newer2},
-      {"17", "This backup was made by a newer version of Velmora (schema 17, supported 1). Update the app to import it."},
+      {"17",
+       "This backup was made by a newer version of Velmora (schema 17, supported 1). Update the app to import it."},
       {"1.5", "Invalid backup: schemaVersion 1.5 is not a valid version."},
       {"0", "Invalid backup: schemaVersion 0 is not a valid version."},
       {"-3", "Invalid backup: schemaVersion -3 is not a valid version."},
@@ -182,8 +183,9 @@ TEST(BackupRead, InlinePicturesBecomeOneRowPerHashAndReferences) {
   Json canvas = {{"nodes", Json::array({{{"id", "n1"}, {"type", "image"}, {"data", {{"ref", gif}}}},
                                         {{"id", "n2"}, {"type", "note"}, {"data", {{"ref", png}}}}})},
                  {"edges", Json::array()}};
-  Json file = {{"projects", Json::array({{{"id", "p1"}, {"content", content}},
-                                         {{"id", "p2"}, {"kind", "canvas"}, {"content", content}, {"canvas", canvas}}})}};
+  Json file = {
+      {"projects", Json::array({{{"id", "p1"}, {"content", content}},
+                                {{"id", "p2"}, {"kind", "canvas"}, {"content", content}, {"canvas", canvas}}})}};
   auto rows = read(file.dump());
   ASSERT_TRUE(rows.ok()) << rows.message();
   const DatabaseRows& r = rows.value();

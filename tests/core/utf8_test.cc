@@ -68,11 +68,14 @@ TEST(Utf8, EveryIllFormedSubpartIsOneReplacement) {
       {"truncated four-byte at the end", "\xF0\x9F\x98", false, {R}, 1},
       // The byte that breaks a sequence is read again, never swallowed.
       {"ASCII in place of a continuation", "\xE2\x28\xA1", false, {R, '(', R}, 3},
-      {"lead before a letter", "\xC3" "A", false, {R, 'A'}, 2},
+      {"lead before a letter", "\xC3\x41", false, {R, 'A'}, 2},
       {"lead before a space", "\xC2 ", false, {R, ' '}, 2},
-      {"truncated four-byte before a letter", "\xF0\x9F\x98" "a", false, {R, 'a'}, 2},
-      {"mixed maximal subparts", "a\xF1\x80\x80\xE1\x80\xC2" "b\x80" "c\x80\xBF" "d", false,
-       {'a', R, R, R, 'b', R, 'c', R, R, 'd'}, 10},
+      {"truncated four-byte before a letter", "\xF0\x9F\x98\x61", false, {R, 'a'}, 2},
+      {"mixed maximal subparts",
+       "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64",
+       false,
+       {'a', R, R, R, 'b', R, 'c', R, R, 'd'},
+       10},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
@@ -93,8 +96,8 @@ TEST(Utf8, DecodeStopsAtTheEndOfTheView) {
 }
 
 TEST(Utf8, JavaScriptWhiteSpace) {
-  for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F,
-                     0x205F, 0x3000, 0xFEFF}) {
+  for (char32_t c : {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x20, 0xA0, 0x1680, 0x2000, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F,
+                     0x3000, 0xFEFF}) {
     EXPECT_TRUE(isJsSpace(c)) << std::hex << static_cast<uint32_t>(c);
   }
   // Next to the set: zero-width space, Mongolian vowel separator (white space
