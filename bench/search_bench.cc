@@ -213,6 +213,25 @@ void BM_SearchCommand(benchmark::State& state) {
 }
 BENCHMARK(BM_SearchCommand)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
+// A search right after an edit: only the edited project is indexed again.
+void BM_SearchAfterEdit(benchmark::State& state) {
+  const DataSet& data = dataSet(static_cast<int>(state.range(0)));
+  uint64_t revision = 1;
+  velmora::documents::SearchService service(
+      [&] { return velmora::documents::SearchRecords{data.projects, data.folders, revision}; },
+      [] { return std::string("en"); });
+  service.search("warm");  // every project indexed once
+  size_t next = 0;
+  for (auto _ : state) {
+    const std::string& id = data.projects[next++ % data.projects.size()].id;
+    ++revision;
+    service.noteChange(Json{{"contentChanged", Json::array({id})}});
+    auto result = service.search("plan");
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_SearchAfterEdit)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
 void BM_BuildSearchIndex(benchmark::State& state) {
   const DataSet& data = dataSet(static_cast<int>(state.range(0)));
   size_t entries = 0;

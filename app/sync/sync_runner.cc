@@ -69,8 +69,8 @@ Result<Json> SyncRunner::imageRow(const RunContext& ctx, const Json& local, cons
         return Result<Json>::Error(up.message);
       }
       if (!up.ok()) return Result<Json>::Error("image upload " + hash + ": " + up.message);
-      return remoteImageRow(hash, nullptr, parsed->mimeType, static_cast<int64_t>(bytes->size()), createdAt,
-                            ctx.userId, entry.updatedAt);
+      return remoteImageRow(hash, nullptr, parsed->mimeType, static_cast<int64_t>(bytes->size()), createdAt, ctx.userId,
+                            entry.updatedAt);
     }
   }
   Json size = local.value("size", Json());
@@ -207,8 +207,8 @@ Result<size_t> SyncRunner::push(const RunContext& ctx) {
   return sent;
 }
 
-Result<std::vector<Json>> SyncRunner::fetchPage(const RunContext& ctx, const std::string& table,
-                                                const PageStart& start, size_t limit) {
+Result<std::vector<Json>> SyncRunner::fetchPage(const RunContext& ctx, const std::string& table, const PageStart& start,
+                                                size_t limit) {
   if (!ctx.stillCurrent()) return switchedOff();
   auto rows = api_.selectPage(table, start, limit);
   if (!rows.ok()) return Status::Error("pull " + table + ": " + rows.message());
@@ -232,7 +232,7 @@ Status SyncRunner::fetchPictures(const RunContext& ctx, MergeInput& input) {
       fetched.kind = FetchedImage::Kind::kMissing;
     } else {
       std::string type = row.value("content_type", Json()).is_string() ? row["content_type"].get<std::string>()
-                                                                        : std::string("image/png");
+                                                                       : std::string("image/png");
       fetched.kind = FetchedImage::Kind::kReady;
       fetched.dataUrl = "data:" + type + ";base64," + encodeBase64(object.value()->bytes);
     }
@@ -299,7 +299,7 @@ Status SyncRunner::pullTable(const RunContext& ctx, const std::string& table, Pu
   }
 }
 
-Result<bool> SyncRunner::pull(const RunContext& ctx) {
+Result<bool> SyncRunner::pull(const RunContext& ctx, PulledChanges* applied) {
   PulledChanges changes;
   Status failure = Status::Ok();
   for (const SyncTable& t : kSyncTables) {
@@ -314,21 +314,33 @@ Result<bool> SyncRunner::pull(const RunContext& ctx) {
   for (const auto& [table, keys] : changes) changed = changed || !keys.empty();
   // What was written must reach the store even when a later table failed.
   if (changed) {
-    Status applied = applyRemote(ctx, changes);
-    if (!applied.ok() && failure.ok()) failure = applied;
+    Status merged = applyRemote(ctx, changes);
+    if (!merged.ok() && failure.ok()) failure = merged;
   }
+  if (applied) *applied = std::move(changes);
   if (!failure.ok()) return failure;
   return changed;
 }
 
 Status SyncRunner::applyRemote(const RunContext& ctx, const PulledChanges& changes) {
-  // `changes` names what the merge wrote; until the store can update those
-  // records in place it reloads everything from the database.
-  (void)changes;
+  // Only the rows the pull wrote are read back and merged into the store;
+  // pictures are read from the database on use and need nothing here.
+  store::RemoteChanges remote;
+  for (const auto& [table, keys] : changes) {
+    auto local = localTableOf(table);
+    if (!local) continue;
+    std::vector<std::string>* into = *local == store::Table::kProjects  ? &remote.projects
+                                     : *local == store::Table::kTasks   ? &remote.tasks
+                                     : *local == store::Table::kFolders ? &remote.folders
+                                     : *local == store::Table::kMeta    ? &remote.meta
+                                                                        : nullptr;
+    if (into) into->insert(into->end(), keys.begin(), keys.end());
+  }
+  if (remote.empty()) return Status::Ok();
   auto promise = std::make_shared<std::promise<Status>>();
   auto future = promise->get_future();
-  loop_.call([&] { store_.applyRemoteSync([promise](const Status& s) { promise->set_value(s); }); });
-  // The reload completes on the core loop; at shutdown it may never run.
+  loop_.call([&] { store_.applyRemoteSync(std::move(remote), [promise](const Status& s) { promise->set_value(s); }); });
+  // The merge completes on the core loop; at shutdown it may never run.
   while (future.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
     if (!ctx.stillCurrent()) return switchedOff();
   }
@@ -346,11 +358,13 @@ Status SyncRunner::runSync(const RunContext& ctx) {
 }
 
 Status SyncRunner::bootstrap(const RunContext& ctx) {
-  auto pulled = pull(ctx);
+  // What the pull wrote is what the backend already holds: it is not sent back.
+  PulledChanges onServer;
+  auto pulled = pull(ctx, &onServer);
   if (!pulled.ok()) return pulled.status();
   if (!ctx.stillCurrent()) return switchedOff();
   const int64_t now = loop_.clock().nowMs();
-  Status queued = onWriter([now](store::Database& db) { return queueEverything(db, now); });
+  Status queued = onWriter([now, &onServer](store::Database& db) { return queueEverything(db, now, onServer); });
   if (!queued.ok()) return queued;
   auto pushed = push(ctx);
   if (!pushed.ok()) return pushed.status();

@@ -1,21 +1,22 @@
 // The controller against the real bridge server: it follows the settings once
 // the store has loaded, and a tool call travels HTTP -> core loop -> executor
 // -> mcp_respond -> HTTP.
+#include "app/ai/bridge_controller.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
 #include <thread>
 
-#include "app/ai/bridge_controller.h"
 #include "app/ai/tool_calls.h"
 #include "app/ai/tool_catalog.h"
 #include "app/ai/tool_executor.h"
 #include "app/core/command_registry.h"
 #include "app/documents/search_service.h"
 #include "src/mcp_bridge/mcp_commands.h"
-#include "tests/mcp_bridge/raw_http_client.h"
 #include "tests/db/database_test_support.h"
+#include "tests/mcp_bridge/raw_http_client.h"
 #include "tests/store/store_test_support.h"
 
 namespace velmora::ai {
@@ -46,9 +47,8 @@ class BridgeControllerTest : public ::testing::Test {
     // Calls reach the loop the way the program's sink posts them; the test
     // thread runs the loop.
     mcp_bridge::registerMcpCommands(registry_, bridge_, [this](const mcp_bridge::McpRequest& call) {
-      harness_.loop().post([this, call] {
-        answerToolCall(executor_, registry_, call.requestId, call.name, call.args, nullptr);
-      });
+      harness_.loop().post(
+          [this, call] { answerToolCall(executor_, registry_, call.requestId, call.name, call.args, nullptr); });
       return true;
     });
   }
@@ -64,7 +64,8 @@ class BridgeControllerTest : public ::testing::Test {
   void setMcp(const Json& patch) {
     // A server still finishing its last answer keeps its port, and a restart
     // on that port then fails by design; settings change between requests here.
-    for (int i = 0; i < 200 && bridge_.handlingRequest(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    for (int i = 0; i < 200 && bridge_.handlingRequest(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_TRUE(harness_.store().setMcpSettings(patch).ok());
     harness_.settle();
   }
@@ -162,7 +163,8 @@ TEST_F(BridgeControllerTest, AToolCallRunsOnTheCoreLoopAndItsOutcomeIsTheRespons
   setMcp({{"enabled", true}, {"port", port_}, {"token", "tok"}});
   ASSERT_TRUE(serving(port_));
 
-  velmora::testing::RawResponse r = request(postTool(R"({"name":"create_project","args":{"name":"Via bridge"}})", "tok"));
+  velmora::testing::RawResponse r =
+      request(postTool(R"({"name":"create_project","args":{"name":"Via bridge"}})", "tok"));
   EXPECT_EQ(r.status, 200);
   Json outcome = Json::parse(r.body);
   EXPECT_EQ(outcome["ok"], true);

@@ -2,10 +2,10 @@
 // service the program uses. The loop runs on the test's thread (VirtualClock).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <memory>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "app/ai/tool_executor.h"
 #include "app/documents/search_service.h"

@@ -1,5 +1,7 @@
 // The catalogue files: the agreed key set, the two languages against each
 // other, plural categories against ICU, placeholders and parameter names.
+#include "app/shell/catalogue.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -8,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/catalogue.h"
-#include "tests/shell/catalogue_test_support.h"
 #include "app/shell/i18n.h"
 #include "catalogue_data.h"
+#include "tests/shell/catalogue_test_support.h"
 
 namespace velmora::shell {
 namespace {
@@ -32,15 +33,14 @@ const Namespace kNamespaces[] = {
      "colorsHint data dataHint exportBackup importBackup desktopApp desktopHintP1 "
      "desktopHintP2 about replaceTitle replaceMsg replaceConfirm exportFailed "
      "importFailedEmpty importFailedRead importFailedInvalid"},
-    {"common", 13,
+    {"common", 14,
      "cancel create save delete rename retry back and loading openMenu copyLink "
-     "close dismiss"},
+     "close dismiss ok"},
     {"filters", 20,
      "filter status priority sort dueDate projects noProjects folders noFolders "
      "noFolder all allFolders none dailyNotes projectsCount foldersCount "
      "searchPlaceholder clearSearch ascending descending"},
-    {"viewModes", 8,
-     "default compact kanban timeline dueBuckets focus table cards"},
+    {"viewModes", 8, "default compact kanban timeline dueBuckets focus table cards"},
     {"views", 19,
      "title empty emptyAll noMatchFilters noMatchSearchPrefix resetFilters resetAll "
      "reset allCount task due noFocusTasks buckets.overdue buckets.today "
@@ -49,16 +49,13 @@ const Namespace kNamespaces[] = {
     {"focus", 10,
      "markIncomplete doneEnter goToTaskTitle goToTask skip previous next progress "
      "percentThrough keyboardHint"},
-    {"datePicker", 1,
-     "clearDate"},
+    {"datePicker", 1, "clearDate"},
     {"editor", 13,
      "textColor highlightColor link insertImage pinAsTask changeIcon placeholderDoc "
      "placeholderToggle placeholderTodo linkApply linkRemove linkCancel "
      "imageInsertFailed"},
-    {"projectActions", 7,
-     "menu exporting exportPdf exportMarkdown importMarkdown importDone importFailed"},
-    {"slashMenu", 3,
-     "noCommands back closeMenu"},
+    {"projectActions", 7, "menu exporting exportPdf exportMarkdown importMarkdown importDone importFailed"},
+    {"slashMenu", 3, "noCommands back closeMenu"},
     {"canvas", 59,
      "color delete note addNoteHint open unlink removed addNote addCard addTask "
      "addProject searchPlaceholder noResults snap minimap undo redo copy paste "
@@ -75,20 +72,16 @@ const Namespace kNamespaces[] = {
      "title empty description emptyTrash restore deletePermanently untitled "
      "deletedAgo folderLabel folderContains emptyConfirmTitle deleteConfirmTitle "
      "deleteItemMsg emptyConfirmMsg folderConfirmMsg"},
-    {"timeline", 4,
-     "overdue today noDate empty"},
+    {"timeline", 4, "overdue today noDate empty"},
     {"dashboard", 28,
      "greetingMorning greetingAfternoon greetingEvening progress activeTasks "
      "doneThisWeek doneTotal overdue dueThisWeek overviewAria keyMetricsAria "
      "upcomingAria projectsAria quickActionsAria upcoming viewAllAria viewAll "
      "noUpcoming deadlineRowAria projects projectsTotal noProjects projectCardAria "
      "projectTasks goToAllTasks createProjectAria createFolderAria goToAllTasksAria"},
-    {"massEdit", 3,
-     "editing setDate clear"},
-    {"nav", 8,
-     "dashboard allTasks decompose trash settings newProject newFolder search"},
-    {"daily", 5,
-     "navLabel today prevDay nextDay noNotes"},
+    {"massEdit", 3, "editing setDate clear"},
+    {"nav", 8, "dashboard allTasks decompose trash settings newProject newFolder search"},
+    {"daily", 5, "navLabel today prevDay nextDay noNotes"},
     {"decompose", 16,
      "title subtitle overdueSection soonSection empty button modalTitle goalLabel "
      "subtaskPlaceholder addRow generate generateHint confirm created removeRow "
@@ -105,10 +98,8 @@ const Namespace kNamespaces[] = {
     {"sidebar", 11,
      "moveToFolder moveTo root noFolder completeAll color textColor fillColor "
      "massEdit confirmDepthMove confirmDepthCreate"},
-    {"hydration", 2,
-     "cantLoad cantLoadBody"},
-    {"emptyState", 3,
-     "title body cta"},
+    {"hydration", 2, "cantLoad cantLoadBody"},
+    {"emptyState", 3, "title body cta"},
     {"tasks", 11,
      "mobileButton markComplete markIncomplete settings delete dueDate moveToProject "
      "convertToProject properties noSameTypeProjects section"},
@@ -116,8 +107,7 @@ const Namespace kNamespaces[] = {
      "title manualOrder default resetFilters filterAndSort emptyTitle emptyHintP1 "
      "emptyHintAction emptyHintP2 emptyFiltered deleteTitle deleteMsg "
      "deleteMsgGeneric"},
-    {"taskSettings", 4,
-     "created dueDate notSet exactTime"},
+    {"taskSettings", 4, "created dueDate notSet exactTime"},
     {"onboarding", 34,
      "next back skip done basicTour advancedTour help helpHint steps.welcome.title "
      "steps.welcome.body steps.pin.title steps.pin.body steps.statuses.title "
@@ -130,14 +120,10 @@ const Namespace kNamespaces[] = {
     {"colors", 10,
      "title projectTitle overridesGlobal statuses priorities overdue overdueLabel "
      "default reset menuItem"},
-    {"mentions", 6,
-     "noResults hint deleted backlinksTitle backlinksEmpty count"},
-    {"status", 3,
-     "not_started in_progress done"},
-    {"priority", 3,
-     "low medium high"},
-    {"hotkey", 4,
-     "status priority due dueCleared"},
+    {"mentions", 6, "noResults hint deleted backlinksTitle backlinksEmpty count"},
+    {"status", 3, "not_started in_progress done"},
+    {"priority", 3, "low medium high"},
+    {"hotkey", 4, "status priority due dueCleared"},
     {"notify", 20,
      "title enable enableHint offsetsLabel offset.1d offset.1h offset.atDue "
      "permGranted permDenied permDefault permUnsupported permDeniedHint pushEnable "
@@ -152,8 +138,7 @@ const Namespace kNamespaces[] = {
      "title section checkButton checking upToDate available notifyBody "
      "currentVersion notesLabel updateNow later downloading restartToApply "
      "restartNow failed"},
-    {"mcp", 9,
-     "title enable enableHint lockedHint port token copy regenerate configLabel"},
+    {"mcp", 9, "title enable enableHint lockedHint port token copy regenerate configLabel"},
     {"chatImport", 26,
      "fromAI settingsHint title hint placeholder chooseFile next importing done "
      "parseFailed urlHint urlForbidden urlSignin configureHint destination "
@@ -162,21 +147,17 @@ const Namespace kNamespaces[] = {
     {"chatImportHelp", 10,
      "title intro chatgpt chatgptBody claude claudeBody doImport doImportBody links "
      "linksBody"},
-    {"sort", 6,
-     "default created dueDate priority status project"},
+    {"sort", 6, "default created dueDate priority status project"},
     {"due", 8,
      "inDaysHours inHoursMins inDays inOverYear overdueHoursMins overdueHours "
      "overdueDays overdueOverYear"},
-    {"time", 1,
-     "justNow"},
-    {"units", 3,
-     "task project subfolder"},
+    {"time", 1, "justNow"},
+    {"units", 3, "task project subfolder"},
     // Rows the server refused: kept on the device, named in the sync status.
-    {"sync", 3,
-     "setAside setAsidePicture setAsideHint"},
+    {"sync", 3, "setAside setAsidePicture setAsideHint"},
 };
 constexpr size_t kNamespaceCount = 45;
-constexpr size_t kKeyCount = 543;
+constexpr size_t kKeyCount = 544;
 
 std::set<std::string> expectedKeys() {
   std::set<std::string> keys;
@@ -206,7 +187,7 @@ TEST(CatalogueFiles, BothEmbeddedFilesParse) {
 }
 
 TEST(CatalogueFiles, AgreedListIsConsistent) {
-  // 45 namespaces, 543 keys, and each namespace's count equal to the keys
+  // 45 namespaces, 544 keys, and each namespace's count equal to the keys
   // it lists.
   EXPECT_EQ(std::size(kNamespaces), kNamespaceCount);
   size_t total = 0;
@@ -252,8 +233,8 @@ TEST(CatalogueFiles, PluralEntriesAreTheAgreedFive) {
   for (const auto& key : en().leafKeys()) {
     if (en().find(key)->kind == Kind::kPlural) plural.insert(key);
   }
-  EXPECT_EQ(plural, (std::set<std::string>{"units.task", "units.project", "units.subfolder",
-                                           "mentions.count", "massEdit.editing", "sync.setAside"}));
+  EXPECT_EQ(plural, (std::set<std::string>{"units.task", "units.project", "units.subfolder", "mentions.count",
+                                           "massEdit.editing", "sync.setAside"}));
 }
 
 TEST(CatalogueFiles, IcuCategorySetsAreTheCldrOnes) {
@@ -366,8 +347,7 @@ TEST(CatalogueParse, ReadsTextsPluralsAndGroups) {
           "group": {"one": "x", "title": "not a plural entry"}}})");
   ASSERT_TRUE(parsed.ok()) << parsed.message();
   const Catalogue& catalogue = parsed.value();
-  EXPECT_EQ(catalogue.leafKeys(), (std::vector<std::string>{"a.group.one", "a.group.title",
-                                                            "a.plural", "a.text"}));
+  EXPECT_EQ(catalogue.leafKeys(), (std::vector<std::string>{"a.group.one", "a.group.title", "a.plural", "a.text"}));
   EXPECT_EQ(catalogue.find("a.text")->kind, Kind::kText);
   EXPECT_EQ(catalogue.find("a.plural")->kind, Kind::kPlural);
   EXPECT_EQ(catalogue.find("a.plural")->forms.at("other"), "n");

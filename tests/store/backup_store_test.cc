@@ -2,10 +2,10 @@
 // pending edits, importing into a store that holds other data, the reload
 // that leaves nothing of the old data in memory, and failed imports that
 // leave everything as it was.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/core/command_registry.h"
 #include "app/store/backup_commands.h"
@@ -91,7 +91,9 @@ TEST_F(BackupStoreTest, ARoundTripReplacesTheOtherStoresDataAndNothingOfItSurviv
   EXPECT_EQ(comparable(target.state()), comparable(source.state()));
   const Project* plan = findIn(target.state().projects, plan_);
   ASSERT_NE(plan, nullptr);
-  EXPECT_EQ(plan->content, docOf({{"the last edit"}}));
+  const Json* planDocument = target.store().contentOf(plan_);
+  ASSERT_NE(planDocument, nullptr);
+  EXPECT_EQ(*planDocument, docOf({{"the last edit"}}));
   EXPECT_EQ(plan->tasks[1].dueDate, kMarch14EndMoscow) << "the day does not shift in New York";
   EXPECT_EQ(target.state().settings.timezone, "Europe/Moscow");
   EXPECT_EQ(target.state().settings.mcp, McpSettings{}) << "the bridge comes back switched off";
@@ -122,8 +124,8 @@ TEST_F(BackupStoreTest, AFailedImportChangesNothingAndLosesNoPendingEdit) {
   h.events.clear();
 
   // Bad files, and a good one that the database refuses halfway through.
-  RawDb(targetDir_.db()).exec(
-      "CREATE TRIGGER refuse BEFORE INSERT ON folders BEGIN SELECT RAISE(ABORT, 'injected'); END");
+  RawDb(targetDir_.db())
+      .exec("CREATE TRIGGER refuse BEFORE INSERT ON folders BEGIN SELECT RAISE(ABORT, 'injected'); END");
   Json withFolder = Json::parse(good);
   withFolder["folders"].push_back({{"id", "f"}, {"name", "F"}});
   const std::string files[] = {"{", R"({"schemaVersion": 2})", R"({"projects": ["x"]})", withFolder.dump()};

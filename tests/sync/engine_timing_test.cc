@@ -292,7 +292,8 @@ TEST(SyncEngineTiming, TriggersOnTheVirtualClock) {
          EXPECT_EQ(r.outboxSize(), 0u);
        }},
       {"signing in again as the same account while signed in syncs it again",
-       {{[](Rig& r) { r.signIn("first@example.com"); }, 0, {"run", "push kv_settings"}}},
+       // The only setting is the one the pull just brought: nothing goes back.
+       {{[](Rig& r) { r.signIn("first@example.com"); }, 0, {"run"}}},
        [](Rig& r) { EXPECT_EQ(r.call([&] { return r.account().state().userId; }), "user-first@example.com"); }},
   };
   for (const Case& c : cases) {

@@ -1,14 +1,13 @@
-#include "src/lib/run.h"
+#include "src/start/run.h"
 
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <filesystem>
-#include <optional>
-
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
+#include <optional>
 #include <thread>
 
 #include "app/db/data_dir.h"
@@ -19,7 +18,7 @@
 #include "src/platform/process.h"
 #include "src/serve/browser_server.h"
 #ifdef VELMORA_HAS_DESKTOP
-#include "src/lib/desktop_window.h"
+#include "src/start/desktop_window.h"
 #endif
 
 namespace velmora::lib {
@@ -98,8 +97,8 @@ int run(int argc, char** argv) {
     std::cout << platform::kProductName << " " << platform::kVersion << std::endl;
     return 0;
   }
-  auto dataDir = store::resolveDataDir(options.value().dataDir.empty() ? std::nullopt
-                                                                        : std::optional(options.value().dataDir));
+  auto dataDir =
+      store::resolveDataDir(options.value().dataDir.empty() ? std::nullopt : std::optional(options.value().dataDir));
   if (!dataDir.ok()) {
     std::cerr << "velmora: " << dataDir.message() << std::endl;
     return 1;

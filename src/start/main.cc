@@ -1,3 +1,3 @@
-#include "src/lib/run.h"
+#include "src/start/run.h"
 
 int main(int argc, char** argv) { return velmora::lib::run(argc, argv); }
