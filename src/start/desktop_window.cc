@@ -19,9 +19,10 @@ constexpr const char* kOrigin = "velmora://app";
 constexpr int kWidth = 1280, kHeight = 832, kMinWidth = 720, kMinHeight = 480;
 // How long a close request waits for the page to send what it holds back.
 constexpr guint kCloseFlushMs = 1000;
-// Resolves once the core has the page's pending save, rename and task text
-// sync; a page that never set the hook (still loading, or failed) has none.
-constexpr const char* kBeforeClose = "return window.__velmoraBeforeClose ? window.__velmoraBeforeClose() : null;";
+// Resolves once the page has taken the `keys` key presses handed to it and
+// the core has its pending save, rename and task text sync; a page that never
+// set the hook (still loading, or failed) has nothing to send.
+constexpr const char* kBeforeClose = "return window.__velmoraBeforeClose ? window.__velmoraBeforeClose(keys) : null;";
 
 struct Window {
   AppContext* app = nullptr;
@@ -31,6 +32,9 @@ struct Window {
   bool closing = false;  // a close request is waiting for the page
   bool closed = false;   // the main loop has been told to quit
   guint closeTimer = 0;
+  // Key presses handed to the web view since the page was loaded. WebKit
+  // passes them on one at a time, so a close request can overtake some.
+  guint keysToPage = 0;
 };
 
 bool isOwnOrigin(const char* uri) {
@@ -84,6 +88,11 @@ gboolean deliverReply(gpointer data) {
 
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* w = static_cast<Window*>(data);
+  // Calls still arriving after the window closed find the core stopped.
+  if (!w->view) {
+    webkit_script_message_reply_return_error_message(reply, "the window is closing");
+    return TRUE;
+  }
   // Access policy: only the app's own page may reach the core.
   if (!isOwnOrigin(webkit_web_view_get_uri(w->view))) {
     webkit_script_message_reply_return_error_message(reply, "not allowed from this page");
@@ -177,8 +186,20 @@ void requestClose(Window* w) {
   if (w->closing || w->closed) return;
   w->closing = true;
   w->closeTimer = g_timeout_add(kCloseFlushMs, onCloseTimeout, w);
-  webkit_web_view_call_async_javascript_function(w->view, kBeforeClose, -1, nullptr, nullptr, nullptr, nullptr,
-                                                 onPageFlushed, w);
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "keys", "u", w->keysToPage);
+  webkit_web_view_call_async_javascript_function(w->view, kBeforeClose, -1, g_variant_dict_end(&args), nullptr, nullptr,
+                                                 nullptr, onPageFlushed, w);
+}
+
+gboolean countKey(GtkWidget*, GdkEventKey*, gpointer data) {
+  ++static_cast<Window*>(data)->keysToPage;
+  return FALSE;  // WebKit handles the key as usual
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(data)->keysToPage = 0;
 }
 
 gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
@@ -220,6 +241,8 @@ int runDesktopWindow(AppContext& app) {
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(w.view, "decide-policy", G_CALLBACK(onDecidePolicy), &w);
+  g_signal_connect(w.view, "key-press-event", G_CALLBACK(countKey), &w);
+  g_signal_connect(w.view, "load-changed", G_CALLBACK(onLoadChanged), &w);
 
   w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(w.window, "main");

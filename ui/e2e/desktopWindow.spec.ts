@@ -46,7 +46,9 @@ function startDesktop(dataDir: string, display: string) {
 const xdotool = (display: string, ...args: string[]) =>
   execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display } }).toString();
 
-// What a window manager sends for the close button: WM_PROTOCOLS / WM_DELETE_WINDOW.
+// What a window manager sends for the close button (WM_PROTOCOLS with
+// WM_DELETE_WINDOW), sent the moment a line arrives on standard input: the
+// interpreter starts ahead, so nothing lies between the last key and the close.
 const SEND_CLOSE = `
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -60,6 +62,8 @@ class ClientMessage(ctypes.Structure):
 class XEvent(ctypes.Union):
     _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 d = x.XOpenDisplay(None)
 if not d:
     sys.exit("cannot open the display")
@@ -69,10 +73,32 @@ event.xclient.window = int(sys.argv[1])
 event.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
 event.xclient.format = 32
 event.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+print("armed", flush=True)
+sys.stdin.readline()
 x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(event))
 x.XFlush(d)
 x.XCloseDisplay(d)
 `;
+
+/** A close request for `window`, ready to go; `send` delivers it and resolves when it has gone out. */
+async function armClose(display: string, window: string): Promise<{ send(): Promise<void> }> {
+  const sender = spawn("python3", ["-c", SEND_CLOSE, window], { env: { ...process.env, DISPLAY: display } });
+  let output = "";
+  sender.stdout.on("data", (chunk: Buffer) => (output += chunk.toString()));
+  sender.stderr.on("data", (chunk: Buffer) => (output += chunk.toString()));
+  const done = new Promise<number | null>((resolve) => sender.on("exit", (code) => resolve(code)));
+  for (let i = 0; i < 300 && !output.includes("armed"); i++) {
+    if (sender.exitCode !== null) break;
+    await sleep(50);
+  }
+  if (!output.includes("armed")) throw new Error(`the close sender did not start:\n${output}`);
+  return {
+    async send() {
+      sender.stdin.write("\n");
+      expect(await done, output).toBe(0);
+    },
+  };
+}
 
 const storedText = async (app: Parameters<typeof call>[0], id: string) =>
   JSON.stringify((await call<{ content: unknown }>(app, "getProjectContent", { id })).content);
@@ -102,8 +128,10 @@ test("a sentence typed in the desktop window and the window closed at once is th
     // The heading sits at the top left of the text column (sidebar 261 px, page and sheet padding).
     xdotool(x.display, "mousemove", "--window", window, "340", "70", "click", "1");
     xdotool(x.display, "key", "--window", window, "ctrl+End");
-    xdotool(x.display, "type", "--delay", "15", "Typed just before closing.");
-    execFileSync("python3", ["-c", SEND_CLOSE, window], { env: { ...process.env, DISPLAY: x.display } });
+    const close = await armClose(x.display, window);
+    // A quick typist's pace: each key restarts the page's 200 ms save, so none is sent before the close.
+    xdotool(x.display, "type", "--delay", "100", "Typed just before closing.");
+    await close.send();
     const code = await Promise.race([desktop.exited, sleep(15_000).then(() => "still running")]);
     expect(code, desktop.output()).toBe(0);
   } finally {
