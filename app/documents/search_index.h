@@ -29,15 +29,15 @@ namespace velmora::documents {
 
 // In group order.
 enum class SearchKind { kProject, kHeading, kTask, kText, kFolder };
-inline constexpr SearchKind kSearchGroupOrder[] = {SearchKind::kProject, SearchKind::kHeading,
-                                                   SearchKind::kTask, SearchKind::kText, SearchKind::kFolder};
+inline constexpr SearchKind kSearchGroupOrder[] = {SearchKind::kProject, SearchKind::kHeading, SearchKind::kTask,
+                                                   SearchKind::kText, SearchKind::kFolder};
 
 std::string_view toString(SearchKind kind);  // "project", "heading", "task", "text", "folder"
 int searchWeight(SearchKind kind);           // added to the match score: 40, 25, 30, 0, 10
 
-inline constexpr int kDefaultSearchLimit = 6;      // hits per group
-inline constexpr int kSnippetContextBefore = 30;   // UTF-16 units kept before a text hit
-inline constexpr int kSnippetContextAfter = 60;    // and after it
+inline constexpr int kDefaultSearchLimit = 6;     // hits per group
+inline constexpr int kSnippetContextBefore = 30;  // UTF-16 units kept before a text hit
+inline constexpr int kSnippetContextAfter = 60;   // and after it
 inline constexpr std::string_view kSnippetEllipsis = "\u2026";
 
 struct SearchEntry {
@@ -46,8 +46,8 @@ struct SearchEntry {
   // "x:" + project id, "f:" + folder id.
   std::string key;
   std::string haystack;
-  std::string title;     // empty for text entries
-  std::string subtitle;  // the project's name on heading, task and text entries
+  std::string title;      // empty for text entries
+  std::string subtitle;   // the project's name on heading, task and text entries
   std::string projectId;  // empty on folder entries
   std::string taskId;     // task entries
   std::string folderId;   // folder entries
@@ -114,8 +114,8 @@ SearchIndex buildSearchIndex(std::span<const store::Project> projects, std::span
 
 struct SearchHit {
   SearchEntry entry;
-  int score = 0;  // match score + the entry's weight
-  std::string label;  // the title, or for text hits a snippet around the match
+  int score = 0;                        // match score + the entry's weight
+  std::string label;                    // the title, or for text hits a snippet around the match
   std::vector<MatchRange> labelRanges;  // UTF-16 ranges of `label` to emphasise
 };
 
@@ -134,6 +134,10 @@ using SearchResult = std::vector<SearchGroup>;
 // project, heading or task hit are dropped. A negative limit counts as 0.
 SearchResult searchIndex(const SearchIndex& index, std::string_view query, int limit = kDefaultSearchLimit,
                          std::string_view locale = {});
+// The same over several indexes searched as one, in the order given (ties
+// that remain after the label go to the earlier index).
+SearchResult searchIndexes(std::span<const SearchIndex* const> parts, std::string_view query,
+                           int limit = kDefaultSearchLimit, std::string_view locale = {});
 
 // The palette's form: [{kind, hits: [{kind, key, label, labelRanges: [[s, e]…],
 // score, title, subtitle?, projectId?, taskId?, folderId?, heading?,

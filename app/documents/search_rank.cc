@@ -25,12 +25,13 @@ struct SnippetWindow {
   size_t end = 0;
   int32_t start16 = 0;  // UTF-16 units
   int32_t end16 = 0;
-  bool leading = false;  // an ellipsis before
+  bool leading = false;   // an ellipsis before
   bool trailing = false;  // and after
   int32_t labelLength() const { return end16 - start16 + leading + trailing; }
 };
 
 struct Candidate {
+  int32_t part = 0;  // which index of those searched together
   int32_t entry = 0;
   int score = 0;
   int32_t labelLength = 0;  // UTF-16 units
@@ -97,10 +98,13 @@ const icu::Collator* collatorFor(std::string_view locale) {
 
 class Ranking {
  public:
-  Ranking(const SearchIndex& index, const icu::Collator* collator) : index_(index), collator_(collator) {}
+  Ranking(std::span<const SearchIndex* const> parts, const icu::Collator* collator)
+      : parts_(parts), collator_(collator) {}
+
+  const SearchEntry& entryOf(const Candidate& c) const { return parts_[c.part]->entries()[c.entry]; }
 
   std::string label(const Candidate& c) const {
-    const SearchEntry& e = index_.entries()[c.entry];
+    const SearchEntry& e = entryOf(c);
     return e.kind == SearchKind::kText ? snippetLabel(e.haystack, c.window) : e.title;
   }
 
@@ -110,13 +114,14 @@ class Ranking {
     if (a.labelLength != b.labelLength) return a.labelLength < b.labelLength;
     const int order = compareLabels(a, b);
     if (order != 0) return order < 0;
+    if (a.part != b.part) return a.part < b.part;
     return a.entry < b.entry;
   }
 
  private:
   int compareLabels(const Candidate& a, const Candidate& b) const {
-    const SearchEntry& ea = index_.entries()[a.entry];
-    const SearchEntry& eb = index_.entries()[b.entry];
+    const SearchEntry& ea = entryOf(a);
+    const SearchEntry& eb = entryOf(b);
     // Titles are compared in place; only snippets need building.
     std::string sa, sb;
     const std::string& la = ea.kind == SearchKind::kText ? (sa = label(a)) : ea.title;
@@ -131,7 +136,7 @@ class Ranking {
     return la.compare(lb);
   }
 
-  const SearchIndex& index_;
+  std::span<const SearchIndex* const> parts_;
   const icu::Collator* collator_;
 };
 
@@ -171,42 +176,46 @@ class TopHits {
 
 }  // namespace
 
-SearchResult searchIndex(const SearchIndex& index, std::string_view query, int limit, std::string_view locale) {
+SearchResult searchIndexes(std::span<const SearchIndex* const> parts, std::string_view query, int limit,
+                           std::string_view locale) {
   SearchResult result;
   const std::string trimmed = store::trimText(query);
   if (trimmed.empty() || limit <= 0) return result;
   const FoldedText folded = foldForSearch(trimmed);
-  const auto& entries = index.entries();
-
-  const Ranking ranking(index, collatorFor(locale));
+  const Ranking ranking(parts, collatorFor(locale));
   std::vector<TopHits> top;
   for (size_t k = 0; k < std::size(kSearchGroupOrder); ++k) top.emplace_back(ranking, static_cast<size_t>(limit));
-  std::vector<char> projectMatched(index.projectCount(), 0);
+  std::vector<char> projectMatched;
 
   const FoldedView needle = folded.view();
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const SearchKind kind = index.kindAt(i);
-    const int32_t slot = index.projectSlot(i);
-    // Text entries come last per project, so whether the project already
-    // matched is known here, and its long text need not be read at all.
-    if (kind == SearchKind::kText && projectMatched[slot]) continue;
-    const FoldedView haystack = index.folded(i);
-    const std::optional<MatchSummary> match = summarizeMatch(haystack, needle);
-    if (!match) continue;
-    if (kind != SearchKind::kText && kind != SearchKind::kFolder) projectMatched[slot] = 1;
+  for (size_t p = 0; p < parts.size(); ++p) {
+    const SearchIndex& index = *parts[p];
+    projectMatched.assign(static_cast<size_t>(index.projectCount()), 0);
+    for (size_t i = 0; i < index.size(); ++i) {
+      const SearchKind kind = index.kindAt(i);
+      const int32_t slot = index.projectSlot(i);
+      // Text entries come last per project, so whether the project already
+      // matched is known here, and its long text need not be read at all.
+      if (kind == SearchKind::kText && projectMatched[slot]) continue;
+      const FoldedView haystack = index.folded(i);
+      const std::optional<MatchSummary> match = summarizeMatch(haystack, needle);
+      if (!match) continue;
+      if (kind != SearchKind::kText && kind != SearchKind::kFolder) projectMatched[slot] = 1;
 
-    Candidate c;
-    c.entry = static_cast<int32_t>(i);
-    c.score = match->score + searchWeight(kind);
-    TopHits& kept = top[static_cast<size_t>(kind)];
-    if (kind == SearchKind::kText) {
-      if (kept.excludes(c.score, 0)) continue;
-      c.window = snippetWindow(haystack.folded, *match);
-      c.labelLength = c.window.labelLength();
-    } else {
-      c.labelLength = haystack.length16;
+      Candidate c;
+      c.part = static_cast<int32_t>(p);
+      c.entry = static_cast<int32_t>(i);
+      c.score = match->score + searchWeight(kind);
+      TopHits& kept = top[static_cast<size_t>(kind)];
+      if (kind == SearchKind::kText) {
+        if (kept.excludes(c.score, 0)) continue;
+        c.window = snippetWindow(haystack.folded, *match);
+        c.labelLength = c.window.labelLength();
+      } else {
+        c.labelLength = haystack.length16;
+      }
+      if (!kept.excludes(c.score, c.labelLength)) kept.offer(c);
     }
-    if (!kept.excludes(c.score, c.labelLength)) kept.offer(c);
   }
 
   for (SearchKind kind : kSearchGroupOrder) {
@@ -216,11 +225,11 @@ SearchResult searchIndex(const SearchIndex& index, std::string_view query, int l
     group.kind = kind;
     for (const Candidate& c : best) {
       SearchHit hit;
-      hit.entry = entries[c.entry];
+      hit.entry = ranking.entryOf(c);
       hit.score = c.score;
       hit.label = ranking.label(c);
       // The scan kept no ranges; the few hits shown are matched again.
-      std::optional<MatchResult> match = matchFolded(index.folded(c.entry), needle);
+      std::optional<MatchResult> match = matchFolded(parts[c.part]->folded(c.entry), needle);
       if (kind != SearchKind::kText) {
         hit.labelRanges = std::move(match->ranges);
       } else {
@@ -236,6 +245,11 @@ SearchResult searchIndex(const SearchIndex& index, std::string_view query, int l
     result.push_back(std::move(group));
   }
   return result;
+}
+
+SearchResult searchIndex(const SearchIndex& index, std::string_view query, int limit, std::string_view locale) {
+  const SearchIndex* const parts[] = {&index};
+  return searchIndexes(parts, query, limit, locale);
 }
 
 }  // namespace velmora::documents

@@ -1,5 +1,8 @@
-// The live search: an index kept for the current store state, rebuilt only
-// when that state moves, and the `search` command over it.
+// The live search: one small index per project plus one for the folders,
+// searched together in the store's order, and the `search` command over them.
+// A change rebuilds only the indexes of the projects it touched (noteChange);
+// warmUp builds the missing ones a slice at a time, so that the first search
+// after start finds them ready and no single step holds the core loop long.
 //
 // Core thread only (the provider reads the store). Not thread-safe.
 #pragma once
@@ -11,6 +14,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "app/core/command_registry.h"
 #include "app/documents/search_index.h"
@@ -38,26 +43,43 @@ class SearchService {
   // REQUIRES: `records` is callable. `locale` may be empty (root collation).
   explicit SearchService(SearchRecordsProvider records, SearchLocaleProvider locale = {});
 
-  // The index for the current records.
-  const SearchIndex& index();
   SearchResult search(std::string_view query, int limit = kDefaultSearchLimit);
+  // What one store change touched, in the form of its "store:changed"
+  // payload: the projects it names (records, task lists, documents) are
+  // indexed again on next use; a snapshot or a folder change does the same
+  // for everything or for the folders. A revision that moves with no change
+  // noted since the last search rebuilds everything.
+  void noteChange(const Json& delta);
+  // Indexes projects that have no index yet, for about `budgetMs`
+  // (0: at least one). True when every live project is indexed.
+  bool warmUp(int budgetMs);
   // Forces a rebuild on the next search (for providers without a revision
   // that know a change happened).
-  void invalidate() { built_ = false; }
+  void invalidate() { forgetAll(); }
+  // Entries indexed so far, over every project and the folders.
+  size_t entryCount() const;
 
  private:
+  // Applies the changes noted (or the revision's move) to the indexes.
+  const SearchRecords& refresh();
+  const SearchIndex& projectIndex(const store::Project& project);
+  void forgetAll();
+
   SearchRecordsProvider records_;
   SearchLocaleProvider locale_;
-  SearchIndex index_;
-  bool built_ = false;
+  SearchRecords current_;
+  std::unordered_map<std::string, SearchIndex> projects_;
+  SearchIndex folders_;
+  bool foldersBuilt_ = false;
+  std::unordered_set<std::string> dirty_;
+  bool noted_ = false;
   std::optional<uint64_t> revision_;
 };
 
 // Adds `search` {query: string, limit?: integer >= 0 or null (6)} -> the
 // groups as in toJson(SearchResult). Returns the service the command uses, so
 // other readers (the assistant's tool, the canvas chooser) share its index.
-std::shared_ptr<SearchService> registerSearchCommands(core::CommandRegistry& registry,
-                                                      SearchRecordsProvider records,
+std::shared_ptr<SearchService> registerSearchCommands(core::CommandRegistry& registry, SearchRecordsProvider records,
                                                       SearchLocaleProvider locale = {});
 
 }  // namespace velmora::documents

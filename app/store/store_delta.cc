@@ -1,6 +1,7 @@
 #include "app/store/store_delta.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velmora::store {
 
@@ -40,11 +41,12 @@ Json listDelta(const std::vector<Record>& list, const std::set<std::string>& ups
 Json projectEntry(const Project& p, bool withTasks) { return projectMirrorJson(p, withTasks); }
 Json folderEntry(const Folder& f, bool) { return toJson(f); }
 
-const Project* findProject(const StoreState& s, const std::string& id) {
-  for (const auto* list : {&s.projects, &s.trashedProjects})
-    for (const Project& p : *list)
-      if (p.id == id) return &p;
-  return nullptr;
+// The project and the list (0 live, 1 trashed) that holds it.
+std::pair<const Project*, int> findProject(const StoreState& s, const std::string& id) {
+  for (int list = 0; list < 2; ++list)
+    for (const Project& p : list == 0 ? s.projects : s.trashedProjects)
+      if (p.id == id) return {&p, list};
+  return {nullptr, -1};
 }
 
 }  // namespace
@@ -86,8 +88,14 @@ Json StoreDelta::build(const StoreState& state) const {
     out["snapshot"] = stateMirrorJson(state);
     return out;
   }
+  // A project whose tasks changed is sent again for its counts.
+  ListChanges projectLists[2] = {lists_[0], lists_[1]};
+  for (const auto& [projectId, c] : tasks_) {
+    if (lists_[0].entered.count(projectId) || lists_[1].entered.count(projectId)) continue;
+    if (auto [p, list] = findProject(state, projectId); p) projectLists[list].upserts.insert(projectId);
+  }
   for (int i = 0; i < 4; ++i) {
-    const ListChanges& c = lists_[i];
+    const ListChanges& c = i < 2 ? projectLists[i] : lists_[i];
     if (c.empty()) continue;
     Json d = i < 2 ? listDelta(i == 0 ? state.projects : state.trashedProjects, c.upserts, c.entered, c.removes,
                                c.reordered, projectEntry)
@@ -98,7 +106,7 @@ Json StoreDelta::build(const StoreState& state) const {
   Json tasks = Json::object();
   for (const auto& [projectId, c] : tasks_) {
     if (lists_[0].entered.count(projectId) || lists_[1].entered.count(projectId)) continue;
-    const Project* p = findProject(state, projectId);
+    const Project* p = findProject(state, projectId).first;
     if (!p) continue;
     Json d = Json::object();
     if (!c.removes.empty()) d["remove"] = c.removes;

@@ -24,10 +24,12 @@
 //   2. upsert: replace the record with the same id in place, or append it at
 //      the end when the list has none (entries come in list order);
 //   3. order: when present, the full list of ids in their new order.
-// Project records are projectMirrorJson: metadata always; `tasks` only when
-// the project entered the list (new, restored, trashed, reloaded) — otherwise
-// the mirror keeps its tasks and applies "tasks" deltas. Task deltas of a
-// project that entered a list in the same delta are not sent.
+// Project records are projectMirrorJson: metadata and task counts always;
+// `tasks` only when the project entered the list (new, restored, trashed,
+// reloaded) — otherwise the mirror keeps its tasks and applies "tasks"
+// deltas. A project whose tasks changed is upserted too, so its counts
+// follow. Task deltas of a project that entered a list in the same delta are
+// not sent.
 //
 // A keystroke-rate updateProjectContent therefore costs one project's
 // metadata (updatedAt) and one id in contentChanged.

@@ -20,6 +20,11 @@ Json projectMirrorJson(const Project& project, bool withTasks) {
   Json out = toJson(light, ProjectForm::kRow);
   out.erase("content");
   out.erase("canvas");
+  int64_t done = 0;
+  for (const Task& t : project.tasks)
+    if (t.isDone()) ++done;
+  out["taskCount"] = static_cast<int64_t>(project.tasks.size());
+  out["doneCount"] = done;
   if (withTasks) {
     Json tasks = Json::array();
     for (const Task& t : project.tasks) tasks.push_back(toJson(t));

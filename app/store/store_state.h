@@ -2,9 +2,12 @@
 // the page's store mirror keeps (getSnapshot, and the entries of
 // store:changed deltas).
 //
-// In the mirror form a project carries its metadata and tasks but never its
-// `content` or `canvas` (fetched on demand with getProjectContent), and the
-// settings fields sit at the top level beside the lists.
+// In the mirror form a project carries its metadata, its task counts
+// (`taskCount`: its task records; `doneCount`: those with status done) and
+// its tasks, but never its `content` or `canvas` (fetched on demand with
+// getProjectContent); the settings fields sit at the top level beside the
+// lists. The page draws every count from these two numbers, so it need not
+// walk a library's tasks.
 #pragma once
 
 #include <cstdint>
@@ -35,7 +38,8 @@ inline constexpr std::string_view kFieldRemoteSyncTick = "remoteSyncTick";
 inline constexpr std::string_view kFieldHydrated = "hydrated";
 inline constexpr std::string_view kFieldHydrationError = "hydrationError";
 
-// A project without content and canvas; with its tasks when `withTasks`.
+// A project without content and canvas, with its task counts; with its tasks
+// when `withTasks`.
 Json projectMirrorJson(const Project& project, bool withTasks = true);
 // The value of one scalar field; null for an unknown name.
 Json fieldMirrorJson(const StoreState& state, std::string_view field);

@@ -40,7 +40,6 @@ Status queueTable(Database& db, Table table, std::string_view outboxTable,
   return Status::Ok();
 }
 
-
 }  // namespace
 
 std::optional<Table> localTableOf(std::string_view remote) {
@@ -83,10 +82,18 @@ Result<std::vector<PushRow>> readPushRows(Database& db, const std::string& table
     if (!found.value()) continue;
     Json& record = *found.value();
     switch (*local) {
-      case Table::kProjects: rows.push_back({e, remoteProjectRow(record, userId, e.updatedAt)}); break;
-      case Table::kFolders: rows.push_back({e, remoteFolderRow(record, userId, e.updatedAt)}); break;
-      case Table::kTasks: rows.push_back({e, remoteTaskRow(record, userId, e.updatedAt)}); break;
-      default: rows.push_back({e, std::move(record)}); break;
+      case Table::kProjects:
+        rows.push_back({e, remoteProjectRow(record, userId, e.updatedAt)});
+        break;
+      case Table::kFolders:
+        rows.push_back({e, remoteFolderRow(record, userId, e.updatedAt)});
+        break;
+      case Table::kTasks:
+        rows.push_back({e, remoteTaskRow(record, userId, e.updatedAt)});
+        break;
+      default:
+        rows.push_back({e, std::move(record)});
+        break;
     }
   }
   return rows;
@@ -155,21 +162,43 @@ std::string memberInstant(const char* member) {
 }
 
 // One upsert entry per row of `table`, at the time `timeSql` gives, in one statement.
+// Every row of `table` except the keys in temp.sync_on_server under the same
+// outbox table name.
 Status queueAll(Database& db, const char* table, const char* key, std::string_view outboxTable,
                 const std::string& timeSql) {
   const std::string sql = std::string("INSERT OR REPLACE INTO outbox (\"table\", entityId, json) SELECT ?1, ") + key +
                           ", json_object('table', ?1, 'entityId', " + key + ", 'op', 'upsert', 'updatedAt', " +
-                          timeSql + ") FROM " + table;
+                          timeSql + ") FROM " + table + " WHERE " + key +
+                          " NOT IN (SELECT key FROM temp.sync_on_server WHERE tbl = ?1)";
   auto stmt = db.prepare(sql);
   if (!stmt.ok()) return stmt.status();
   stmt.value().bind(1, outboxTable);
   return stmt.value().run();
 }
 
+Status fillOnServer(Database& db, const KeysByTable& onServer) {
+  Status s = db.exec("CREATE TEMP TABLE IF NOT EXISTS sync_on_server (tbl TEXT NOT NULL, key TEXT NOT NULL)");
+  if (s.ok()) s = db.exec("DELETE FROM temp.sync_on_server");
+  if (!s.ok()) return s;
+  auto insert = db.prepare("INSERT INTO temp.sync_on_server (tbl, key) VALUES (?, ?)");
+  if (!insert.ok()) return insert.status();
+  // The outbox names its tables as the backend does.
+  for (const auto& [remote, keys] : onServer) {
+    for (const std::string& k : keys) {
+      insert.value().bind(1, remote).bind(2, k);
+      s = insert.value().run();
+      if (!s.ok()) return s;
+    }
+  }
+  return Status::Ok();
+}
+
 }  // namespace
 
-Status queueEverything(Database& db, int64_t now) {
+Status queueEverything(Database& db, int64_t now, const KeysByTable& onServer) {
   return store::inTransaction(db, [&]() -> Status {
+    Status skip = fillOnServer(db, onServer);
+    if (!skip.ok()) return skip;
     // Projects keep both times in index columns; tasks and folders may lack
     // updatedAt, which only their JSON holds.
     Status s = queueAll(db, "projects", "id", store::kOutboxProjects,
@@ -182,7 +211,8 @@ Status queueEverything(Database& db, int64_t now) {
       s = queueAll(db, "folders", "id", store::kOutboxFolders,
                    "coalesce(" + memberInstant("updatedAt") + ", " + columnInstant("createdAt") + ", 0)");
     }
-    if (s.ok()) s = queueAll(db, "images", "hash", store::kOutboxImages, "coalesce(" + columnInstant("createdAt") + ", 0)");
+    if (s.ok())
+      s = queueAll(db, "images", "hash", store::kOutboxImages, "coalesce(" + columnInstant("createdAt") + ", 0)");
     if (!s.ok()) return s;
     // Few rows; which keys sync is decided by isSyncedMetaKey alone.
     auto keys = db.prepare("SELECT key FROM meta");
@@ -196,7 +226,9 @@ Status queueEverything(Database& db, int64_t now) {
       if (store::isSyncedMetaKey(key)) synced.emplace_back(key);
     }
     keys.value().reset();
+    const auto pulledSettings = onServer.find("kv_settings");
     for (auto& key : synced) {
+      if (pulledSettings != onServer.end() && pulledSettings->second.count(key)) continue;
       s = putEntry(db, store::kOutboxSettings, std::move(key), now);
       if (!s.ok()) return s;
     }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -61,8 +62,11 @@ Result<Json> readCursorMap(store::Database& db);
 Result<bool> readFlag(store::Database& db, std::string_view key);
 // One transaction: an upsert entry for every project, task and folder (at
 // updatedAt, else createdAt), every image (at createdAt) and every synced
-// meta row (at now), trashed records included.
-Status queueEverything(store::Database& db, int64_t now);
+// meta row (at now), trashed records included. Rows named in `onServer`
+// (keys by remote table name: what the bootstrap's pull just wrote) are
+// already what the backend holds and are left out.
+using KeysByTable = std::map<std::string, std::set<std::string>>;
+Status queueEverything(store::Database& db, int64_t now, const KeysByTable& onServer = {});
 // When images-storage-migrated is not true: an upsert entry per image, then
 // the flag. Returns whether anything was queued.
 Result<bool> queueImagesOnce(store::Database& db);

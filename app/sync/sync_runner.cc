@@ -299,7 +299,7 @@ Status SyncRunner::pullTable(const RunContext& ctx, const std::string& table, Pu
   }
 }
 
-Result<bool> SyncRunner::pull(const RunContext& ctx) {
+Result<bool> SyncRunner::pull(const RunContext& ctx, PulledChanges* applied) {
   PulledChanges changes;
   Status failure = Status::Ok();
   for (const SyncTable& t : kSyncTables) {
@@ -314,9 +314,10 @@ Result<bool> SyncRunner::pull(const RunContext& ctx) {
   for (const auto& [table, keys] : changes) changed = changed || !keys.empty();
   // What was written must reach the store even when a later table failed.
   if (changed) {
-    Status applied = applyRemote(ctx, changes);
-    if (!applied.ok() && failure.ok()) failure = applied;
+    Status merged = applyRemote(ctx, changes);
+    if (!merged.ok() && failure.ok()) failure = merged;
   }
+  if (applied) *applied = std::move(changes);
   if (!failure.ok()) return failure;
   return changed;
 }
@@ -357,11 +358,13 @@ Status SyncRunner::runSync(const RunContext& ctx) {
 }
 
 Status SyncRunner::bootstrap(const RunContext& ctx) {
-  auto pulled = pull(ctx);
+  // What the pull wrote is what the backend already holds: it is not sent back.
+  PulledChanges onServer;
+  auto pulled = pull(ctx, &onServer);
   if (!pulled.ok()) return pulled.status();
   if (!ctx.stillCurrent()) return switchedOff();
   const int64_t now = loop_.clock().nowMs();
-  Status queued = onWriter([now](store::Database& db) { return queueEverything(db, now); });
+  Status queued = onWriter([now, &onServer](store::Database& db) { return queueEverything(db, now, onServer); });
   if (!queued.ok()) return queued;
   auto pushed = push(ctx);
   if (!pushed.ok()) return pushed.status();

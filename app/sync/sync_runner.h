@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <future>
-#include <memory>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -55,7 +55,8 @@ class SyncRunner {
   // Sends the outbox; returns how many entries were sent and acknowledged.
   Result<size_t> push(const RunContext& ctx);
   // Fetches and merges what changed remotely; true when something was applied.
-  Result<bool> pull(const RunContext& ctx);
+  // `applied`, when given, receives the keys the pull wrote, by table.
+  Result<bool> pull(const RunContext& ctx, PulledChanges* applied = nullptr);
   // Push, then pull.
   Status runSync(const RunContext& ctx);
   // Pull, queue every local row, push, set the bootstrap flags.
@@ -70,7 +71,9 @@ class SyncRunner {
   template <typename T>
   std::future<Result<T>> submit(std::function<Result<T>(store::Database&)> fn);
   template <typename T>
-  Result<T> onWriter(std::function<Result<T>(store::Database&)> fn) { return submit<T>(std::move(fn)).get(); }
+  Result<T> onWriter(std::function<Result<T>(store::Database&)> fn) {
+    return submit<T>(std::move(fn)).get();
+  }
   Status onWriter(std::function<Status(store::Database&)> fn);
 
   Status pushUpserts(const RunContext& ctx, const std::string& table, const std::vector<store::OutboxEntry>& entries,

@@ -60,6 +60,15 @@ void registerViewCommands(core::CommandRegistry& registry, ViewCommandDeps deps)
                 {"soon", itemsJson(store, buckets.soon, withContext)}};
   }});
 
+  // The sidebar's figure: the sizes of the two lists, without building their
+  // items or reading any document for their context.
+  registry.add(CommandSpec{"decomposeCounts", {ArgSpec{"now", ArgType::kNumber, false, true}}, [shared](const Json& a) {
+    int64_t now = shared->now();
+    if (auto it = a.find("now"); it != a.end() && !it->is_null()) now = static_cast<int64_t>(std::floor(it->get<double>()));
+    const Buckets buckets = decomposeBuckets(allTasks(shared->store->state().projects), now);
+    return Json{{"overdue", buckets.overdue.size()}, {"soon", buckets.soon.size()}};
+  }});
+
   registry.add(CommandSpec{"sectionMap", {projectId}, [shared](const Json& a) {
     Json out = Json::object();
     if (const store::Project* p = shared->store->findProject(a.at("projectId").get<std::string>())) {

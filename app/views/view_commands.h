@@ -5,6 +5,7 @@
 //     the task's JSON with `projectId`, `projectName` and, while
 //     showTaskContext is on and the task has one, `context` {heading, level}.
 //     `now` defaults to the core clock.
+//   decomposeCounts {now?} -> {overdue: n, soon: n}: the sizes of those lists
 //   sectionMap {projectId} -> {taskId: {heading, level}}; {} for an unknown project
 //   documentTaskOrder {projectId} -> [taskId] in the order of their first
 //     highlight in the document; [] for an unknown project

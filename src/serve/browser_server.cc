@@ -130,7 +130,10 @@ void BrowserServer::installRoutes() {
     }
     Json args = body.contains("args") ? body["args"] : Json::object();
     core::InvokeResult result = app_.dispatcher().invokeSync(body["name"].get<std::string>(), args);
-    jsonReply(res, 200, result.toJson());
+    // Written straight from the result: a snapshot is large, and a copy of it
+    // first would cost as much again; text that is not UTF-8 is repaired, not thrown on.
+    res.status = 200;
+    res.set_content(result.text(), "application/json");
   });
 
   server_->Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,26 +81,106 @@ TEST(SearchService, RebuildsOnlyWhenTheRevisionMoves) {
   SearchService service(records.provider());
 
   EXPECT_EQ(service.search("alpha").size(), 1u);
-  const SearchIndex* first = &service.index();
-  const size_t entries = first->size();
+  const size_t entries = service.entryCount();
 
   // Same revision: the cached index answers, even though a record changed.
-  records.projects.push_back(project("b", "Alphabet"));
-  EXPECT_EQ(service.index().size(), entries);
+  records.projects[0].name = "Alpine";
   EXPECT_EQ(service.search("alpha")[0].hits.size(), 1u);
+  EXPECT_EQ(service.entryCount(), entries);
 
   records.revision = 2;
-  EXPECT_EQ(service.search("alpha")[0].hits.size(), 2u);
+  EXPECT_TRUE(service.search("alpha").empty());
+  EXPECT_EQ(service.search("alpine")[0].hits.size(), 1u);
 
   // invalidate() forces a rebuild for providers that lack a revision.
-  records.projects.push_back(project("c", "Alpine"));
+  records.projects[0].name = "Alpaca";
   service.invalidate();
-  EXPECT_EQ(service.search("alp")[0].hits.size(), 3u);
+  EXPECT_EQ(service.search("alpaca")[0].hits.size(), 1u);
 
   // Without a revision every search reads the records afresh.
   records.revision.reset();
-  records.projects.pop_back();
+  records.projects.push_back(project("c", "Alpenglow"));
   EXPECT_EQ(service.search("alp")[0].hits.size(), 2u);
+  records.projects.pop_back();
+  EXPECT_EQ(service.search("alp")[0].hits.size(), 1u);
+}
+
+// Three projects whose documents are counted as they are read, as the store
+// reads them from the database on first use.
+struct CountedRecords : Records {
+  std::map<std::string, int> documentReads;
+
+  SearchRecordsProvider provider() {
+    return [this] {
+      return SearchRecords{projects, folders, revision, [this](const store::Project& p) {
+                             ++documentReads[p.id];
+                             return &p.content;
+                           }};
+    };
+  }
+};
+
+TEST(SearchService, ANotedChangeIndexesAgainOnlyWhatItNames) {
+  struct Case {
+    const char* name;
+    Json delta;
+    std::vector<std::string> readAgain;
+    bool foldersAgain;
+  };
+  const Case cases[] = {
+      {"a record", {{"projects", {{"upsert", {{{"id", "b"}, {"name", "B"}}}}}}}, {"b"}, false},
+      {"moved to the trash",
+       {{"projects", {{"remove", {"a"}}}}, {"trashedProjects", {{"upsert", {{{"id", "a"}}}}}}},
+       {},
+       false},  // a is no longer searched; the others keep their indexes
+      {"its tasks", {{"tasks", {{"c", {{"upsert", Json::array()}}}}}}, {"c"}, false},
+      {"its document", {{"contentChanged", {"a", "b"}}}, {"a", "b"}, false},
+      {"the order only", {{"projects", {{"order", {"c", "b", "a"}}}}}, {}, false},
+      {"a folder", {{"folders", {{"upsert", {{{"id", "f"}}}}}}}, {}, true},
+      {"everything", {{"snapshot", Json::object()}}, {"a", "b", "c"}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountedRecords records;
+    for (const char* id : {"a", "b", "c"}) records.projects.push_back(project(id, std::string("Plan ") + id));
+    store::Folder folder;
+    folder.id = "f";
+    folder.name = "Plans";
+    records.folders.push_back(folder);
+    SearchService service(records.provider());
+    ASSERT_EQ(service.search("plan").size(), 2u);
+    records.documentReads.clear();
+
+    records.folders[0].name = "Plans renamed";
+    if (std::string(c.name) == "moved to the trash") records.projects[0].deletedAt = int64_t{5};
+    records.revision = *records.revision + 1;
+    service.noteChange(c.delta);
+    const SearchResult result = service.search("plan");
+
+    std::vector<std::string> read;
+    for (const auto& [id, count] : records.documentReads) read.push_back(id);
+    EXPECT_EQ(read, c.readAgain);
+    ASSERT_FALSE(result.empty());
+    const SearchGroup& folders = result.back();
+    ASSERT_EQ(folders.kind, SearchKind::kFolder);
+    EXPECT_EQ(folders.hits[0].entry.title, c.foldersAgain ? "Plans renamed" : "Plans");
+  }
+}
+
+TEST(SearchService, WarmUpIndexesInSlicesAndLeavesTheSearchNothingToRead) {
+  CountedRecords records;
+  for (const char* id : {"a", "b", "c"}) records.projects.push_back(project(id, id));
+  SearchService service(records.provider());
+  // A zero budget still makes progress: one project per call.
+  EXPECT_FALSE(service.warmUp(0));
+  EXPECT_EQ(records.documentReads.size(), 1u);
+  EXPECT_FALSE(service.warmUp(0));
+  EXPECT_TRUE(service.warmUp(0));
+  EXPECT_TRUE(service.warmUp(0));
+  EXPECT_EQ(records.documentReads.size(), 3u);
+  records.documentReads.clear();
+  EXPECT_EQ(service.search("b")[0].hits[0].entry.projectId, "b");
+  EXPECT_TRUE(records.documentReads.empty());
 }
 
 TEST(SearchService, BreaksTiesWithTheProvidedLocale) {

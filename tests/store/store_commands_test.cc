@@ -160,6 +160,46 @@ TEST_F(StoreCommandsTest, AKeystrokeCostsAFewHundredBytesWhateverTheProjectCount
   EXPECT_EQ(deltas[0]["contentChanged"], Json::array({id}));
 }
 
+TEST_F(StoreCommandsTest, ProjectCountsFollowEveryTaskChangeWithoutResendingTasks) {
+  const std::string a = ok("addProject", {{"name", "Alpha"}});
+  const std::string b = ok("addProject", {{"name", "Beta"}});
+  struct Step {
+    const char* command;
+    Json args;
+    int total, done;  // Alpha's counts after the step
+  };
+  const std::vector<Step> steps = {
+      {"addTask", {{"projectId", a}, {"taskId", "t1"}, {"text", "One"}, {"markId", "m1"}}, 1, 0},
+      {"addTask", {{"projectId", a}, {"taskId", "t2"}, {"text", "Two"}, {"markId", "m2"}}, 2, 0},
+      {"toggleTask", {{"projectId", a}, {"taskId", "t1"}}, 2, 1},
+      {"updateTaskDetails", {{"projectId", a}, {"taskId", "t2"}, {"patch", {{"status", "done"}}}}, 2, 2},
+      {"massUpdateTasks", {{"projectId", a}, {"taskIds", {"t1", "t2"}}, {"patch", {{"status", "in_progress"}}}}, 2, 0},
+      {"deleteTask", {{"projectId", a}, {"taskId", "t1"}}, 1, 0},
+      {"restoreTask",
+       {{"projectId", a}, {"task", {{"id", "t1"}, {"text", "One"}, {"markId", "m1"}, {"status", "done"}, {"createdAt", kT0}}}},
+       2,
+       1},
+  };
+  for (const Step& step : steps) {
+    h.events.clear();
+    ok(step.command, step.args);
+    const auto deltas = h.eventsNamed("store:changed");
+    ASSERT_FALSE(deltas.empty()) << step.command;
+    for (const Json& d : deltas) {
+      if (!d.contains("projects") || !d["projects"].contains("upsert")) continue;
+      for (const Json& entry : d["projects"]["upsert"]) {
+        EXPECT_FALSE(entry.contains("tasks")) << step.command << ": counts come without the task list";
+      }
+    }
+    const Json& alpha = mirror["projects"][0];
+    EXPECT_EQ(alpha["taskCount"], step.total) << step.command;
+    EXPECT_EQ(alpha["doneCount"], step.done) << step.command;
+  }
+  EXPECT_EQ(mirror["projects"][1]["taskCount"], 0);
+  EXPECT_EQ(mirror["projects"][1]["id"], b);
+  EXPECT_EQ(canonical(mirror), canonical(ok("getSnapshot")));
+}
+
 TEST_F(StoreCommandsTest, WrongArgumentsAreRefusedAndChangeNothing) {
   const std::string a = ok("addProject", {{"name", "Alpha"}});
   ok("addTask", {{"projectId", a}, {"taskId", "t1"}, {"text", "One"}, {"markId", "m1"}});

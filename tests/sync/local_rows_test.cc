@@ -36,7 +36,9 @@ class LocalRowsTest : public ::testing::Test {
       return true;
     });
   }
-  void put(Table table, const Json& row) { exec([=](Database& db) { return store::putRow(db, table, row); }); }
+  void put(Table table, const Json& row) {
+    exec([=](Database& db) { return store::putRow(db, table, row); });
+  }
   void pending(const std::string& table, const std::string& id, int64_t at, OutboxOp op = OutboxOp::kUpsert) {
     exec([=](Database& db) { return store::putOutboxEntry(db, OutboxEntry{table, id, op, at}); });
   }
@@ -58,14 +60,15 @@ class LocalRowsTest : public ::testing::Test {
 };
 
 Json remoteProject(const std::string& id, int64_t at, Json deletedAt = nullptr) {
-  return {{"id", id}, {"user_id", "u"}, {"name", "Remote " + id}, {"content", nullptr}, {"kind", nullptr},
-          {"folder_id", nullptr}, {"created_at", 1}, {"updated_at", at}, {"deleted_at", deletedAt}};
+  return {{"id", id},           {"user_id", "u"},   {"name", "Remote " + id},
+          {"content", nullptr}, {"kind", nullptr},  {"folder_id", nullptr},
+          {"created_at", 1},    {"updated_at", at}, {"deleted_at", deletedAt}};
 }
 
 Json remoteTask(const std::string& id, int64_t at, Json deletedAt = nullptr) {
-  return {{"id", id}, {"project_id", "p1"}, {"text", "Remote " + id}, {"mark_id", "m"}, {"status", "done"},
-          {"priority", "high"}, {"due_date", nullptr}, {"created_at", 1}, {"completed_at", 5},
-          {"updated_at", at}, {"deleted_at", deletedAt}};
+  return {{"id", id},          {"project_id", "p1"}, {"text", "Remote " + id}, {"mark_id", "m"},
+          {"status", "done"},  {"priority", "high"}, {"due_date", nullptr},    {"created_at", 1},
+          {"completed_at", 5}, {"updated_at", at},   {"deleted_at", deletedAt}};
 }
 
 TEST_F(LocalRowsTest, ProjectsFollowTheMergeRuleAndTheCursorStopsAtAHeldProject) {
@@ -77,8 +80,8 @@ TEST_F(LocalRowsTest, ProjectsFollowTheMergeRuleAndTheCursorStopsAtAHeldProject)
 
   MergeInput in;
   in.table = "projects";
-  in.rows = {remoteProject("equal", 100), remoteProject("older", 101), remoteProject("new", 150),
-             remoteProject("pending", 300), remoteProject("open", 350), remoteProject("after", 500),
+  in.rows = {remoteProject("equal", 100),       remoteProject("older", 101), remoteProject("new", 150),
+             remoteProject("pending", 300),     remoteProject("open", 350),  remoteProject("after", 500),
              remoteProject("trashed", 600, 600)};
   in.heldProjects = {"open"};
   MergeOutcome out = merge(in);
@@ -142,14 +145,17 @@ TEST_F(LocalRowsTest, SettingsApplyWithoutAPendingEntryAndUnsyncedKeysAreIgnored
 
 TEST_F(LocalRowsTest, PicturesFromDataTheBucketOrNowhere) {
   auto image = [](const std::string& hash, Json data, int64_t at) {
-    return Json{{"hash", hash}, {"data", data}, {"content_type", "image/png"}, {"size", 3},
+    return Json{{"hash", hash},    {"data", data},     {"content_type", "image/png"}, {"size", 3},
                 {"created_at", 1}, {"updated_at", at}, {"deleted_at", nullptr}};
   };
   put(Table::kImages, {{"hash", "old"}, {"data", "data:x"}, {"size", 6}, {"createdAt", 1}});
   MergeInput in;
   in.table = "images";
-  in.rows = {image("inline", "data:text/plain,hi", 1), image("bucket", nullptr, 2), image("missing", nullptr, 3),
-             image("failed", nullptr, 4), image("later", "data:a", 5),
+  in.rows = {image("inline", "data:text/plain,hi", 1),
+             image("bucket", nullptr, 2),
+             image("missing", nullptr, 3),
+             image("failed", nullptr, 4),
+             image("later", "data:a", 5),
              Json{{"hash", "old"}, {"data", nullptr}, {"updated_at", 6}, {"deleted_at", 6}}};
   in.images["bucket"] = {FetchedImage::Kind::kReady, "data:image/png;base64,AAAA"};
   in.images["missing"] = {FetchedImage::Kind::kMissing, ""};
@@ -213,8 +219,8 @@ TEST_F(LocalRowsTest, BootstrapQueuesEveryRowAtItsTime) {
   EXPECT_FALSE(entry("kv_settings", "timezone"));
 
   auto rows = on<std::vector<PushRow>>([](Database& db) {
-    return readPushRows(db, "projects", {{"projects", "p", OutboxOp::kUpsert, 12}, {"projects", "x", OutboxOp::kUpsert, 1}},
-                        "u");
+    return readPushRows(db, "projects",
+                        {{"projects", "p", OutboxOp::kUpsert, 12}, {"projects", "x", OutboxOp::kUpsert, 1}}, "u");
   });
   ASSERT_EQ(rows.size(), 1u) << "an entry whose record is gone yields no row";
   EXPECT_EQ(rows[0].row["updated_at"], 12);
@@ -226,6 +232,33 @@ TEST_F(LocalRowsTest, BootstrapQueuesEveryRowAtItsTime) {
   EXPECT_FALSE(on<bool>([](Database& db) { return readFlag(db, kBootstrappedKey); }));
   EXPECT_FALSE(entry("projects", "p"));
   EXPECT_TRUE(on<bool>([](Database& db) { return readFlag(db, kImagesMigratedKey); }));
+}
+
+TEST_F(LocalRowsTest, BootstrapLeavesOutWhatItsPullJustWrote) {
+  // Each table with one pulled row and one row only this device has; the
+  // same key in another table is not confused with the pulled one.
+  for (const char* id : {"pulled", "local"}) {
+    put(Table::kProjects, {{"id", id}, {"name", "P"}, {"createdAt", 1}});
+    put(Table::kTasks, {{"id", id}, {"text", "T"}, {"createdAt", 1}, {"projectId", "local"}});
+    put(Table::kFolders, {{"id", id}, {"name", "F"}, {"createdAt", 1}});
+    put(Table::kImages, {{"hash", id}, {"data", "data:x"}, {"size", 6}, {"createdAt", 1}});
+  }
+  exec([](Database& db) { return store::putMeta(db, "theme", "dark"); });
+  exec([](Database& db) { return store::putMeta(db, "colors", Json::object()); });
+  const KeysByTable onServer = {{"projects", {"pulled"}}, {"tasks", {"pulled"}},      {"folders", {"pulled"}},
+                                {"images", {"pulled"}},   {"kv_settings", {"theme"}}, {"elsewhere", {"local"}}};
+  exec([&](Database& db) { return queueEverything(db, 1000, onServer); });
+  for (const char* table : {"projects", "tasks", "folders", "images"}) {
+    SCOPED_TRACE(table);
+    EXPECT_FALSE(entry(table, "pulled"));
+    EXPECT_TRUE(entry(table, "local"));
+  }
+  EXPECT_FALSE(entry("kv_settings", "theme"));
+  EXPECT_TRUE(entry("kv_settings", "colors"));
+
+  // A later bootstrap without a pull queues everything again.
+  exec([](Database& db) { return queueEverything(db, 1000); });
+  EXPECT_TRUE(entry("projects", "pulled"));
 }
 
 TEST_F(LocalRowsTest, ImagesAreQueuedOnce) {

@@ -69,6 +69,9 @@ TEST_F(ViewCommandsTest, BucketsCarryTheProjectAndTheSectionWhileContextIsShown)
   // An explicit `now` two hours later turns "soon" overdue.
   buckets = ok("decomposeBuckets", {{"now", kT0 + 2 * kHour}});
   EXPECT_EQ(buckets["overdue"].size(), 2u);
+  // The sidebar's counts are the sizes of the same lists.
+  EXPECT_EQ(ok("decomposeCounts"), (Json{{"overdue", 1}, {"soon", 1}}));
+  EXPECT_EQ(ok("decomposeCounts", {{"now", kT0 + 2 * kHour}}), (Json{{"overdue", 2}, {"soon", 0}}));
   EXPECT_TRUE(registry.invoke("decomposeBuckets", {{"now", "tomorrow"}}).error.find("now") != std::string::npos);
 }
 

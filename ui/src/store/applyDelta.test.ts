@@ -3,6 +3,7 @@ import { Bridge } from "../bridge/bridge";
 import type { InvokeReply, Transport } from "../bridge/types";
 import { applyDelta, applyListDelta } from "./applyDelta";
 import { StoreMirror } from "./storeMirror";
+import { projectTaskCounts } from "./taskCounts";
 import { emptyMirrorState, type MirrorProject, type MirrorState, type MirrorTask, type StoreDelta } from "./types";
 
 const task = (id: string, extra: Partial<MirrorTask> = {}): MirrorTask => ({
@@ -39,6 +40,16 @@ describe("applyListDelta", () => {
     expect(ids(applyListDelta(list, delta))).toEqual(expected);
   });
 
+  it("many upserts at once replace in place and append in order, like a few", () => {
+    const upsert = ["c", ...Array.from({ length: 10 }, (_, i) => `n${i}`), "a"].map((id) => ({ id, v: 2 }));
+    const out = applyListDelta(
+      list.map((x) => ({ ...x, v: 1 })),
+      { upsert },
+    );
+    expect(ids(out)).toEqual(["a", "b", "c", ...Array.from({ length: 10 }, (_, i) => `n${i}`)]);
+    expect(out.map((x) => x.v)).toEqual([2, 1, 2, ...Array(10).fill(2)]);
+  });
+
   it("returns the same array when nothing changed", () => {
     expect(applyListDelta(list, undefined)).toBe(list);
     expect(applyListDelta(list, {})).toBe(list);
@@ -64,6 +75,15 @@ describe("applyDelta", () => {
     expect(ids(next.projects[0]!.tasks)).toEqual(["t2", "t3"]);
     expect(next.projects[1]).toBe(base.projects[1]);
     expect(next.folders).toBe(base.folders);
+  });
+
+  it("a project's counts come from the core, not from walking its tasks", () => {
+    const counted = applyDelta(base, {
+      projects: { upsert: [{ ...project("p1", []), tasks: undefined as never, taskCount: 7, doneCount: 3 }] },
+    });
+    expect(projectTaskCounts(counted.projects[0]!)).toEqual({ done: 3, total: 7 });
+    // A record without counts (older core) is counted from its tasks.
+    expect(projectTaskCounts(project("p", [task("a", { status: "done" }), task("b")]))).toEqual({ done: 1, total: 2 });
   });
 
   it("trashing moves a project between lists with its tasks", () => {
@@ -130,7 +150,7 @@ describe("StoreMirror", () => {
       seen.push(ids(state.projects[0]!.tasks));
     });
     const pending = mirror.addTask("p1", "t9", "Write the plan", "m9");
-    expect(ids(mirror.state.projects[0]!.tasks)).toEqual(["t9"]);  // synchronously
+    expect(ids(mirror.state.projects[0]!.tasks)).toEqual(["t9"]); // synchronously
     await pending;
     expect(calls.at(-1)).toEqual({ name: "addTask", args: { projectId: "p1", taskId: "t9", text: "Write the plan", markId: "m9" } });
 
@@ -139,8 +159,11 @@ describe("StoreMirror", () => {
 
     mirror.updateTaskDetails("p1", "t9", { status: "done" });
     expect(mirror.state.projects[0]!.tasks[0]!.completedAt).not.toBeNull();
+    // The counts the rings draw move with the local change, before the core's delta.
+    expect(projectTaskCounts(mirror.state.projects[0]!)).toEqual({ done: 1, total: 1 });
     mirror.deleteTask("p1", "t9");
     expect(mirror.state.projects[0]!.tasks).toEqual([]);
+    expect(mirror.state.projects[0]).toMatchObject({ taskCount: 0, doneCount: 0 });
     expect(seen.length).toBeGreaterThanOrEqual(4);
   });
 
@@ -159,7 +182,11 @@ describe("StoreMirror", () => {
 });
 
 describe("StoreMirror and its event stream", () => {
-  const snapshotOf = (...projectIds: string[]): MirrorState => ({ ...emptyMirrorState(), projects: projectIds.map((id) => project(id)), hydrated: true });
+  const snapshotOf = (...projectIds: string[]): MirrorState => ({
+    ...emptyMirrorState(),
+    projects: projectIds.map((id) => project(id)),
+    hydrated: true,
+  });
 
   it("asks for the snapshot only once the stream is open, so a change right after it is not missed", async () => {
     const { transport, calls, emit, stream } = memoryTransport({ getSnapshot: snapshotOf("a") }, { opensAtOnce: false });

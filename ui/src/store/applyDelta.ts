@@ -18,11 +18,13 @@ export function applyListDelta<T extends WithId>(list: T[], delta: ListDelta<T> 
   }
   if (delta.upsert?.length) {
     out = out === list ? [...list] : out;
-    const index = new Map(out.map((item, i) => [item.id, i]));
+    // Most deltas touch one or two records of a list that may hold thousands:
+    // scanning for those beats indexing every record first.
+    const index = delta.upsert.length > 8 ? new Map(out.map((item, i) => [item.id, i])) : null;
     for (const next of delta.upsert) {
-      const at = index.get(next.id);
-      if (at === undefined) {
-        index.set(next.id, out.length);
+      const at = index ? index.get(next.id) : out.findIndex((item) => item.id === next.id);
+      if (at === undefined || at < 0) {
+        index?.set(next.id, out.length);
         out.push(next);
       } else {
         out[at] = keep ? keep(out[at]!, next) : next;

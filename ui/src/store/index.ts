@@ -10,6 +10,7 @@ export {
 export { applyDelta, applyListDelta } from "./applyDelta";
 export { APP_RELOAD_EVENT, reloadOnRequest } from "./reloadOnRequest";
 export { StoreMirror, type ContentListener, type MirrorListener } from "./storeMirror";
+export { countTasks, projectTaskCounts, withTasks, type TaskCounts } from "./taskCounts";
 export { getStoreMirror, useStore } from "./useStore";
 export {
   emptyMirrorState,

@@ -24,6 +24,9 @@ export interface MirrorProject {
   name: string;
   kind?: "text" | "canvas" | null;
   tasks: MirrorTask[];
+  /** The project's task records and those of them done, counted by the core; views read these, never walk `tasks`. */
+  taskCount?: number;
+  doneCount?: number;
   createdAt: number;
   updatedAt?: number;
   deletedAt?: number | null;

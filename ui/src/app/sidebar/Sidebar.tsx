@@ -111,9 +111,7 @@ export function Sidebar() {
         </button>
       </div>
       <div className="sidebar-separator" />
-      <div className="sidebar-tree">
-        <FolderTree />
-      </div>
+      <FolderTree />
       <div className="sidebar-footer">
         <NavButton
           icon={<Trash2 size={16} />}

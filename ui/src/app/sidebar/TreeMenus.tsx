@@ -3,7 +3,7 @@ import { ColorSwatches, Menu, MenuCaption, MenuItem, MenuSeparator, type AnchorR
 import { storeActions } from "../../shell/actions";
 import { useT } from "../../shell/i18n";
 import { absoluteLink, projectHref } from "../../shell/routes";
-import { useStore, type MirrorFolder, type MirrorProject } from "../../store";
+import { projectTaskCounts, useStore, type MirrorFolder, type MirrorProject } from "../../store";
 import { buildFolderTree, descendantFolderIds, flattenFolderTree } from "./folderTree";
 import { FILL_COLORS, TEXT_COLORS } from "./palettes";
 import { openNewFolderDialog, openNewProjectDialog, openProjectDialog } from "./sidebarDialogs";
@@ -30,9 +30,10 @@ function subtreeProjects(folders: readonly MirrorFolder[], projects: readonly Mi
 /** "Mass edit (n)" when the projects hold tasks, after a separator. */
 function MassEditItem({ projects, onOpen }: { projects: readonly MirrorProject[]; onOpen: MenuProps["onMassEdit"] }) {
   const { t } = useT();
-  const count = projects.reduce((n, p) => n + p.tasks.length, 0);
+  const withTasks = projects.filter((p) => projectTaskCounts(p).total > 0);
+  const count = withTasks.reduce((n, p) => n + projectTaskCounts(p).total, 0);
   if (count === 0) return null;
-  const ids = projects.filter((p) => p.tasks.length > 0).map((p) => p.id);
+  const ids = withTasks.map((p) => p.id);
   return (
     <>
       <MenuSeparator />

@@ -2,7 +2,7 @@ import { useDraggable } from "@dnd-kit/core";
 import { ChevronDown, ChevronRight, Folder, FolderOpen, GripVertical, LayoutDashboard } from "lucide-react";
 import type { CSSProperties, KeyboardEvent, MouseEvent } from "react";
 import { useT } from "../../shell/i18n";
-import type { MirrorFolder, MirrorProject } from "../../store";
+import { projectTaskCounts, type MirrorFolder, type MirrorProject } from "../../store";
 import { ProgressRing } from "./ProgressRing";
 import { projectAccentColor } from "./projectAccentColor";
 import type { DropZone } from "./resolveDrop";
@@ -23,6 +23,10 @@ const dropClass = ({ zone, dragging }: RowDropState) => `${zone ? ` drop-${zone}
 
 export interface FolderRowProps {
   folder: MirrorFolder;
+  /** Nesting level from 1, for assistive technology. */
+  level: number;
+  /** 0 for the tree's one tab stop, else -1. */
+  tabIndex: number;
   directProjects: number;
   done: number;
   total: number;
@@ -31,7 +35,7 @@ export interface FolderRowProps {
   onMenu: (e: MouseEvent) => void;
 }
 
-export function FolderRow({ folder, directProjects, done, total, drop, onToggle, onMenu }: FolderRowProps) {
+export function FolderRow({ folder, level, tabIndex, directProjects, done, total, drop, onToggle, onMenu }: FolderRowProps) {
   const { attributes, listeners, setNodeRef } = useDraggable({ id: folder.id, data: { kind: "folder" } });
   return (
     <div
@@ -39,6 +43,8 @@ export function FolderRow({ folder, directProjects, done, total, drop, onToggle,
       {...attributes}
       {...listeners}
       role="treeitem"
+      tabIndex={tabIndex}
+      aria-level={level}
       aria-expanded={folder.isOpen}
       className={`tree-row folder-row${dropClass(drop)}`}
       data-tree-row
@@ -62,13 +68,15 @@ export function FolderRow({ folder, directProjects, done, total, drop, onToggle,
 
 export interface ProjectRowProps {
   project: MirrorProject;
+  level: number;
+  tabIndex: number;
   active: boolean;
   drop: RowDropState;
   onOpen: () => void;
   onMenu: (e: MouseEvent) => void;
 }
 
-export function ProjectRow({ project, active, drop, onOpen, onMenu }: ProjectRowProps) {
+export function ProjectRow({ project, level, tabIndex, active, drop, onOpen, onMenu }: ProjectRowProps) {
   const { t } = useT();
   const { attributes, listeners, setNodeRef } = useDraggable({ id: project.id, data: { kind: "project" } });
   const canvas = project.kind === "canvas";
@@ -80,13 +88,15 @@ export function ProjectRow({ project, active, drop, onOpen, onMenu }: ProjectRow
     background: fillColor ?? (active ? `${accent}18` : undefined),
     color: textColor ?? (active ? "var(--text-primary)" : "var(--text-secondary)"),
   };
-  const done = project.tasks.filter((task) => task.status === "done").length;
+  const { done, total } = projectTaskCounts(project);
   return (
     <div
       ref={setNodeRef}
       {...attributes}
       {...listeners}
       role="treeitem"
+      tabIndex={tabIndex}
+      aria-level={level}
       aria-current={active ? "page" : undefined}
       className={`tree-row project-row-item${active ? " active" : ""}${fillColor || active ? " filled" : ""}${dropClass(drop)}`}
       style={style}
@@ -114,7 +124,7 @@ export function ProjectRow({ project, active, drop, onOpen, onMenu }: ProjectRow
       >
         <GripVertical size={13} />
       </span>
-      {!canvas && <ProgressRing done={done} total={project.tasks.length} />}
+      {!canvas && <ProgressRing done={done} total={total} />}
     </div>
   );
 }

@@ -5,6 +5,7 @@ import { useStore } from "../../store";
 /**
  * How many tasks the decomposition view lists (overdue plus soon), asked of
  * the core whenever the projects change; 0 while the core cannot answer.
+ * Only the two sizes come back, never the lists.
  */
 export function useDecomposeCount(): number {
   const projects = useStore((s) => s.projects);
@@ -12,8 +13,8 @@ export function useDecomposeCount(): number {
   useEffect(() => {
     let live = true;
     const timer = window.setTimeout(() => {
-      invoke<{ overdue?: unknown[]; soon?: unknown[] }>("decomposeBuckets")
-        .then((b) => live && setCount((b?.overdue?.length ?? 0) + (b?.soon?.length ?? 0)))
+      invoke<{ overdue?: number; soon?: number }>("decomposeCounts")
+        .then((c) => live && setCount((c?.overdue ?? 0) + (c?.soon ?? 0)))
         .catch(() => live && setCount(0));
     }, 150);
     return () => {

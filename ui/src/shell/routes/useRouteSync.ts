@@ -5,7 +5,21 @@ import { routeEffect, type RouteCause, type RouteContext } from "./applyRoute";
 import { dashboardHref, navigate, parseRoute } from "./route";
 import { listenForWorkerNavigation } from "./serviceWorkerNavigation";
 
-const liveIdsKey = (state: MirrorState) => state.projects.map((p) => p.id).sort().join("\n");
+/**
+ * Whether two project lists hold the same ids. Most changes (an edit, a
+ * rename) keep every id in its place, which is checked without building
+ * anything; only a list that changed in length or order is compared as sets.
+ */
+export function sameProjectIds(a: readonly { id: string }[], b: readonly { id: string }[]): boolean {
+  if (a === b) return true;
+  if (a.length !== b.length) return false;
+  let i = 0;
+  while (i < a.length && a[i]!.id === b[i]!.id) i++;
+  if (i === a.length) return true;
+  const ids = new Set(a.map((p) => p.id));
+  const others = new Set(b.map((p) => p.id));
+  return ids.size === others.size && [...others].every((id) => ids.has(id));
+}
 
 function contextOf(state: MirrorState): RouteContext {
   return {
@@ -68,14 +82,12 @@ export function useRouteSync(): void {
     window.addEventListener("hashchange", onHash);
 
     let hydrated = mirror.state.hydrated;
-    let ids = liveIdsKey(mirror.state);
+    let projects = mirror.state.projects;
     const stop = mirror.subscribe((state) => {
-      const nextIds = liveIdsKey(state);
-      if (state.hydrated !== hydrated || nextIds !== ids) {
-        hydrated = state.hydrated;
-        ids = nextIds;
-        void applyCurrentRoute("projects");
-      }
+      const changed = state.hydrated !== hydrated || !sameProjectIds(state.projects, projects);
+      hydrated = state.hydrated;
+      projects = state.projects;
+      if (changed) void applyCurrentRoute("projects");
     });
     const stopWorker = listenForWorkerNavigation();
     return () => {
