@@ -1,6 +1,6 @@
 // What the page still holds back when its window closes: the editor's
 // debounced save, rename and task text sync. The desktop window asks the page
-// to send them before it quits (and gives it a second at most); a browser tab
+// to send them before it quits (and gives it two seconds at most); a browser tab
 // has only its unload events for that.
 
 import { storeActions } from "./storeActions";
@@ -23,9 +23,9 @@ const flushers = new Set<() => void>();
 // has taken the one before, and the close request overtakes them. The window
 // counts the key presses it handed over; the page waits until it has seen as
 // many (KEYS_WAIT_MS at most: a key the page never sees, such as one pressed
-// while it loaded, must not hold the close up; the window waits a second for
+// while it loaded, must not hold the close up; the window waits two seconds for
 // the whole flush).
-const KEYS_WAIT_MS = 600;
+const KEYS_WAIT_MS = 1500;
 let keysSeen = 0;
 if (typeof window !== "undefined") {
   window.addEventListener("keydown", () => keysSeen++, true);
