@@ -18,10 +18,11 @@ constexpr const char* kScheme = "velmora";
 constexpr const char* kOrigin = "velmora://app";
 constexpr int kWidth = 1280, kHeight = 832, kMinWidth = 720, kMinHeight = 480;
 // How long a close request waits for the page to send what it holds back.
-constexpr guint kCloseFlushMs = 1000;
-// Resolves once the core has the page's pending save, rename and task text
-// sync; a page that never set the hook (still loading, or failed) has none.
-constexpr const char* kBeforeClose = "return window.__velmoraBeforeClose ? window.__velmoraBeforeClose() : null;";
+constexpr guint kCloseFlushMs = 2000;
+// Resolves once the page has taken the `keys` key presses handed to it and
+// the core has its pending save, rename and task text sync; a page that never
+// set the hook (still loading, or failed) has nothing to send.
+constexpr const char* kBeforeClose = "return window.__velmoraBeforeClose ? window.__velmoraBeforeClose(keys) : null;";
 
 struct Window {
   AppContext* app = nullptr;
@@ -31,6 +32,9 @@ struct Window {
   bool closing = false;  // a close request is waiting for the page
   bool closed = false;   // the main loop has been told to quit
   guint closeTimer = 0;
+  // Key presses handed to the web view since the page was loaded. WebKit
+  // passes them on one at a time, so a close request can overtake some.
+  guint keysToPage = 0;
 };
 
 bool isOwnOrigin(const char* uri) {
@@ -38,6 +42,10 @@ bool isOwnOrigin(const char* uri) {
   std::string u(uri);
   return u == kOrigin || u.rfind(std::string(kOrigin) + "/", 0) == 0;
 }
+
+// The page saves files (a Markdown export, a backup) as downloads of blob:
+// addresses it made itself.
+bool isOwnBlob(const char* uri) { return uri && std::string(uri).rfind(std::string("blob:") + kOrigin + "/", 0) == 0; }
 
 void serveScheme(WebKitURISchemeRequest* request, gpointer) {
   std::string path = webkit_uri_scheme_request_get_path(request);
@@ -84,6 +92,11 @@ gboolean deliverReply(gpointer data) {
 
 gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply, gpointer data) {
   auto* w = static_cast<Window*>(data);
+  // Calls still arriving after the window closed find the core stopped.
+  if (!w->view) {
+    webkit_script_message_reply_return_error_message(reply, "the window is closing");
+    return TRUE;
+  }
   // Access policy: only the app's own page may reach the core.
   if (!isOwnOrigin(webkit_web_view_get_uri(w->view))) {
     webkit_script_message_reply_return_error_message(reply, "not allowed from this page");
@@ -132,6 +145,10 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
       webkit_navigation_action_get_request(webkit_navigation_policy_decision_get_navigation_action(nav));
   const char* uri = webkit_uri_request_get_uri(request);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && isOwnOrigin(uri)) return FALSE;
+  if (isOwnBlob(uri)) {
+    webkit_policy_decision_download(decision);
+    return TRUE;
+  }
   // Outside links open in the user's browser; the window never leaves the app.
   std::string u = uri ? uri : "";
   if (u.rfind("https://", 0) == 0 || u.rfind("http://", 0) == 0 || u.rfind("mailto:", 0) == 0) {
@@ -139,6 +156,55 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   }
   webkit_policy_decision_ignore(decision);
   return TRUE;
+}
+
+void onSaveChosen(GtkNativeDialog* dialog, gint response, gpointer data) {
+  auto* download = static_cast<WebKitDownload*>(data);
+  char* path = response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)) : nullptr;
+  if (path) {
+    // The dialog has already asked before replacing a file.
+    webkit_download_set_allow_overwrite(download, TRUE);
+    webkit_download_set_destination(download, path);
+    g_free(path);
+  } else {
+    webkit_download_cancel(download);
+  }
+  g_object_unref(download);
+  g_object_unref(dialog);
+}
+
+// Where a saved file goes is the user's choice, in the system's save dialog
+// (the downloads folder and the page's file name to start with).
+gboolean onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  std::string name = suggestedName && *suggestedName ? suggestedName : "download";
+  // Titled with the file's name: the dialog's own buttons are in the system's language.
+  GtkFileChooserNative* dialog =
+      gtk_file_chooser_native_new(name.c_str(), GTK_WINDOW(w->window), GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
+  const char* folder = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  gtk_file_chooser_set_current_folder(chooser, folder ? folder : g_get_home_dir());
+  gtk_file_chooser_set_current_name(chooser, name.c_str());
+  gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
+  g_signal_connect(dialog, "response", G_CALLBACK(onSaveChosen), g_object_ref(download));
+  gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+  return TRUE;  // the download waits for the dialog's answer
+}
+
+// A save that fails says so on the page; one the user cancelled does not.
+void onDownloadFailed(WebKitDownload*, GError* error, gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  if (g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER)) return;
+  std::cerr << "velmora: saving a file failed: " << error->message << std::endl;
+  if (!w->view) return;
+  webkit_web_view_evaluate_javascript(w->view, "window.__velmoraSaveFailed&&window.__velmoraSaveFailed()", -1, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr);
+}
+
+void onDownloadStarted(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(onDecideDestination), data);
+  g_signal_connect(download, "failed", G_CALLBACK(onDownloadFailed), data);
 }
 
 void finishClose(Window* w) {
@@ -170,15 +236,27 @@ gboolean onCloseTimeout(gpointer data) {
 }
 
 // A close request (the window's close button, SIGINT, SIGTERM) first lets the
-// page send its debounced save and syncs, for a second at most; quitting at
+// page send its debounced save and syncs, for two seconds at most; quitting at
 // once would lose the last keystrokes. Further requests meanwhile change
 // nothing.
 void requestClose(Window* w) {
   if (w->closing || w->closed) return;
   w->closing = true;
   w->closeTimer = g_timeout_add(kCloseFlushMs, onCloseTimeout, w);
-  webkit_web_view_call_async_javascript_function(w->view, kBeforeClose, -1, nullptr, nullptr, nullptr, nullptr,
-                                                 onPageFlushed, w);
+  GVariantDict args;
+  g_variant_dict_init(&args, nullptr);
+  g_variant_dict_insert(&args, "keys", "u", w->keysToPage);
+  webkit_web_view_call_async_javascript_function(w->view, kBeforeClose, -1, g_variant_dict_end(&args), nullptr, nullptr,
+                                                 nullptr, onPageFlushed, w);
+}
+
+gboolean countKey(GtkWidget*, GdkEventKey*, gpointer data) {
+  ++static_cast<Window*>(data)->keysToPage;
+  return FALSE;  // WebKit handles the key as usual
+}
+
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event == WEBKIT_LOAD_COMMITTED) static_cast<Window*>(data)->keysToPage = 0;
 }
 
 gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
@@ -206,6 +284,7 @@ int runDesktopWindow(AppContext& app) {
       "base-data-directory", storage.c_str(), "base-cache-directory", (storage + "/cache").c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(dataManager);
   webkit_web_context_register_uri_scheme(context, kScheme, serveScheme, nullptr, nullptr);
+  g_signal_connect(context, "download-started", G_CALLBACK(onDownloadStarted), &w);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
@@ -220,6 +299,8 @@ int runDesktopWindow(AppContext& app) {
   webkit_settings_set_enable_developer_extras(settings, TRUE);
   webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
   g_signal_connect(w.view, "decide-policy", G_CALLBACK(onDecidePolicy), &w);
+  g_signal_connect(w.view, "key-press-event", G_CALLBACK(countKey), &w);
+  g_signal_connect(w.view, "load-changed", G_CALLBACK(onLoadChanged), &w);
 
   w.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(w.window, "main");

@@ -1,5 +1,6 @@
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { existsSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync } from "node:fs";
+import { join } from "node:path";
 import { expect, invokeApp as call, startApp, test, VELMORA, waitForHydration } from "./fixtures";
 
 // The real desktop window under Xvfb, driven with xdotool; the data is set up
@@ -23,8 +24,8 @@ async function startXvfb(): Promise<{ display: string; stop(): void }> {
 }
 
 /** The desktop window on `dataDir`; its output is kept for the lines the test waits for. */
-function startDesktop(dataDir: string, display: string) {
-  const child: ChildProcess = spawn(VELMORA, ["--data-dir", dataDir], { env: { ...process.env, DISPLAY: display } });
+function startDesktop(dataDir: string, display: string, env: Record<string, string> = {}) {
+  const child: ChildProcess = spawn(VELMORA, ["--data-dir", dataDir], { env: { ...process.env, ...env, DISPLAY: display } });
   let output = "";
   child.stdout!.on("data", (chunk: Buffer) => (output += chunk.toString()));
   child.stderr!.on("data", (chunk: Buffer) => (output += chunk.toString()));
@@ -46,7 +47,38 @@ function startDesktop(dataDir: string, display: string) {
 const xdotool = (display: string, ...args: string[]) =>
   execFileSync("xdotool", args, { env: { ...process.env, DISPLAY: display } }).toString();
 
-// What a window manager sends for the close button: WM_PROTOCOLS / WM_DELETE_WINDOW.
+/** The first visible window whose title matches `name`, once it has appeared. */
+async function findWindow(display: string, name: string, timeoutMs = 15_000): Promise<string> {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    try {
+      return xdotool(display, "search", "--onlyvisible", "--name", name).trim().split("\n")[0]!;
+    } catch {
+      // xdotool fails while no window matches.
+    }
+    if (Date.now() > end) throw new Error(`no window titled ${name} appeared`);
+    await sleep(200);
+  }
+}
+
+/** A new text project, open when the program starts next; its document is a heading and an empty paragraph. */
+async function seedOpenProject(dataDir: string, name: string): Promise<string> {
+  const setup = await startApp(dataDir);
+  try {
+    await waitForHydration(setup);
+    const id = await call<string>(setup, "addProject", { name, kind: "text" });
+    await call(setup, "setActiveView", { view: "project" });
+    await call(setup, "setActiveProject", { id });
+    await call(setup, "flushPendingWrites");
+    return id;
+  } finally {
+    expect(await setup.stop()).toBe(0);
+  }
+}
+
+// What a window manager sends for the close button (WM_PROTOCOLS with
+// WM_DELETE_WINDOW), sent the moment a line arrives on standard input: the
+// interpreter starts ahead, so nothing lies between the last key and the close.
 const SEND_CLOSE = `
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
@@ -60,6 +92,8 @@ class ClientMessage(ctypes.Structure):
 class XEvent(ctypes.Union):
     _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
 x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x.XFlush.argtypes = [ctypes.c_void_p]
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
 d = x.XOpenDisplay(None)
 if not d:
     sys.exit("cannot open the display")
@@ -69,41 +103,53 @@ event.xclient.window = int(sys.argv[1])
 event.xclient.message_type = x.XInternAtom(d, b"WM_PROTOCOLS", 0)
 event.xclient.format = 32
 event.xclient.data[0] = x.XInternAtom(d, b"WM_DELETE_WINDOW", 0)
+print("armed", flush=True)
+sys.stdin.readline()
 x.XSendEvent(d, int(sys.argv[1]), 0, 0, ctypes.byref(event))
 x.XFlush(d)
 x.XCloseDisplay(d)
 `;
 
+/** A close request for `window`, ready to go; `send` delivers it and resolves when it has gone out. */
+async function armClose(display: string, window: string): Promise<{ send(): Promise<void> }> {
+  const sender = spawn("python3", ["-c", SEND_CLOSE, window], { env: { ...process.env, DISPLAY: display } });
+  let output = "";
+  sender.stdout.on("data", (chunk: Buffer) => (output += chunk.toString()));
+  sender.stderr.on("data", (chunk: Buffer) => (output += chunk.toString()));
+  const done = new Promise<number | null>((resolve) => sender.on("exit", (code) => resolve(code)));
+  for (let i = 0; i < 300 && !output.includes("armed"); i++) {
+    if (sender.exitCode !== null) break;
+    await sleep(50);
+  }
+  if (!output.includes("armed")) throw new Error(`the close sender did not start:\n${output}`);
+  return {
+    async send() {
+      sender.stdin.write("\n");
+      expect(await done, output).toBe(0);
+    },
+  };
+}
+
 const storedText = async (app: Parameters<typeof call>[0], id: string) =>
   JSON.stringify((await call<{ content: unknown }>(app, "getProjectContent", { id })).content);
 
 test("a sentence typed in the desktop window and the window closed at once is there after a restart", async ({ dataDir }) => {
-  // A project open on start, its document a heading and an empty paragraph.
-  const setup = await startApp(dataDir);
-  let id = "";
-  try {
-    await waitForHydration(setup);
-    id = await call<string>(setup, "addProject", { name: "Closing", kind: "text" });
-    await call(setup, "setActiveView", { view: "project" });
-    await call(setup, "setActiveProject", { id });
-    await call(setup, "flushPendingWrites");
-  } finally {
-    expect(await setup.stop()).toBe(0);
-  }
-
+  const id = await seedOpenProject(dataDir, "Closing");
   const x = await startXvfb();
   const desktop = startDesktop(dataDir, x.display);
   try {
     await desktop.waitFor("page painted (desktop)", 90_000);
     // The document arrives just after the first screen.
     await sleep(3000);
-    const window = xdotool(x.display, "search", "--onlyvisible", "--name", "^Velmora$").trim().split("\n")[0]!;
+    const window = await findWindow(x.display, "^Velmora$");
     xdotool(x.display, "windowfocus", window);
     // The heading sits at the top left of the text column (sidebar 261 px, page and sheet padding).
     xdotool(x.display, "mousemove", "--window", window, "340", "70", "click", "1");
     xdotool(x.display, "key", "--window", window, "ctrl+End");
-    xdotool(x.display, "type", "--delay", "15", "Typed just before closing.");
-    execFileSync("python3", ["-c", SEND_CLOSE, window], { env: { ...process.env, DISPLAY: x.display } });
+    const close = await armClose(x.display, window);
+    // A quick typist's pace: each key restarts the page's 200 ms save, so none is sent before the close.
+    xdotool(x.display, "type", "--delay", "100", "Typed just before closing.");
+    await close.send();
     const code = await Promise.race([desktop.exited, sleep(15_000).then(() => "still running")]);
     expect(code, desktop.output()).toBe(0);
   } finally {
@@ -114,8 +160,35 @@ test("a sentence typed in the desktop window and the window closed at once is th
   const after = await startApp(dataDir);
   try {
     await waitForHydration(after);
-    expect(await storedText(after, id)).toContain("Typed just before closing.");
+    expect(await storedText(after, id), desktop.output()).toContain("Typed just before closing.");
   } finally {
     expect(await after.stop()).toBe(0);
+  }
+});
+
+test("Markdown exported in the desktop window goes where the save dialog says", async ({ dataDir }) => {
+  await seedOpenProject(dataDir, "Exported");
+  // The dialog starts in the home folder when there is no downloads folder.
+  const home = join(dataDir, "home");
+  mkdirSync(home);
+  const x = await startXvfb();
+  const desktop = startDesktop(dataDir, x.display, { HOME: home, XDG_CONFIG_HOME: join(home, ".config") });
+  try {
+    await desktop.waitFor("page painted (desktop)", 90_000);
+    await sleep(3000);
+    const window = await findWindow(x.display, "^Velmora$");
+    // The project actions button at the sheet's top right, then its "Export to .md".
+    xdotool(x.display, "mousemove", "--window", window, "819", "36", "click", "1");
+    await sleep(500);
+    xdotool(x.display, "mousemove", "--window", window, "905", "81", "click", "1");
+    const dialog = await findWindow(x.display, "^Exported\\.md$");
+    xdotool(x.display, "windowfocus", dialog);
+    xdotool(x.display, "key", "--window", dialog, "Return");
+    await expect.poll(() => existsSync(join(home, "Exported.md")), { timeout: 15_000 }).toBe(true);
+    await expect.poll(() => readFileSync(join(home, "Exported.md"), "utf8")).toContain("# Exported");
+    expect(desktop.output()).not.toContain("saving a file failed");
+  } finally {
+    desktop.kill();
+    x.stop();
   }
 });

@@ -1,6 +1,7 @@
 import { useEffect } from "react";
 import { getBridge } from "../../bridge";
 import { flushBeforeClose, storeActions } from "../../shell/actions";
+import { t } from "../../shell/i18n";
 import { getStoreMirror } from "../../store";
 
 /**
@@ -9,9 +10,23 @@ import { getStoreMirror } from "../../store";
  * snapshot (getStoreMirror), tells the core it is ready, and once more when
  * its first screen after the load has been drawn, asks for persistent
  * storage, seeds after a retried hydration that found no project, flushes
- * pending writes whenever the page is hidden or closed, and answers the
- * desktop window's close request once every pending change has gone out.
+ * pending writes whenever the page is hidden or closed, answers the desktop
+ * window's close request once every pending change has gone out, and shows
+ * the window's report of a file it could not save.
  */
+declare global {
+  interface Window {
+    /** Called by the desktop window when a file the page saved could not be written. */
+    __velmoraSaveFailed?: () => void;
+  }
+}
+
+function showSaveFailed(): void {
+  getBridge()
+    .invoke("showToast", { message: t("settings.exportFailed"), tone: "error" })
+    .catch((e: unknown) => console.error("[page] toast failed", e));
+}
+
 export function usePageStartup(): void {
   useEffect(() => {
     const mirror = getStoreMirror();
@@ -51,12 +66,14 @@ export function usePageStartup(): void {
     document.addEventListener("visibilitychange", onVisibility);
     window.addEventListener("pagehide", flush);
     window.__velmoraBeforeClose = flushBeforeClose;
+    window.__velmoraSaveFailed = showSaveFailed;
     return () => {
       stop();
       cancelAnimationFrame(frame);
       document.removeEventListener("visibilitychange", onVisibility);
       window.removeEventListener("pagehide", flush);
       if (window.__velmoraBeforeClose === flushBeforeClose) delete window.__velmoraBeforeClose;
+      if (window.__velmoraSaveFailed === showSaveFailed) delete window.__velmoraSaveFailed;
     };
   }, []);
 }

@@ -27,7 +27,10 @@ export async function saveTextFile(text: string, fileName: string): Promise<void
   const picker = (window as unknown as Partial<SaveFilePicker>).showSaveFilePicker;
   if (picker) {
     try {
-      const handle = await picker.call(window, { suggestedName: fileName, types: [{ description: "Markdown", accept: { "text/markdown": [".md"] } }] });
+      const handle = await picker.call(window, {
+        suggestedName: fileName,
+        types: [{ description: "Markdown", accept: { "text/markdown": [".md"] } }],
+      });
       const out = await handle.createWritable();
       await out.write(blob);
       await out.close();
@@ -47,6 +50,7 @@ export async function exportMarkdown(projectId: string, flush: () => void): Prom
     await saveTextFile(text, fileName);
   } catch (e) {
     console.error("Markdown export failed", e);
+    showToast(t("settings.exportFailed"), "error");
   }
 }
 

@@ -34,4 +34,22 @@ describe("flushing before the window closes", () => {
     await flushBeforeClose();
     expect(sent).toEqual(["flushPendingWrites"]);
   });
+
+  it("waits for the key presses the window has handed over before it flushes", async () => {
+    const typed: string[] = [];
+    const stop = onPageClosing(() => void invoke(`save ${typed.join("")}`, {}));
+    const press = (key: string) => {
+      window.dispatchEvent(new KeyboardEvent("keydown", { key }));
+      typed.push(key);
+    };
+    // The first presses of this page: the window has handed over three, two are still on their way.
+    press("a");
+    sent.length = 0;
+    const closing = flushBeforeClose(3);
+    setTimeout(() => press("b"), 30);
+    setTimeout(() => press("c"), 60);
+    await closing;
+    expect(sent).toEqual(["save abc", "flushPendingWrites"]);
+    stop();
+  });
 });
