@@ -52,8 +52,19 @@ function dataset(): string {
 const mb = (bytes: number) => `${(bytes / 1048576).toFixed(1)} MB`;
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
 
-/** Sends getSnapshot as the page does and times it to the last byte. */
+/**
+ * Sends getSnapshot as the page does and times it to the last byte. A
+ * connection the server closed as idle between two requests is retried once.
+ */
 async function timedSnapshot(app: RunningApp): Promise<{ ms: number; bytes: number; snapshot: LightSnapshot }> {
+  try {
+    return await snapshotOnce(app);
+  } catch {
+    return await snapshotOnce(app);
+  }
+}
+
+async function snapshotOnce(app: RunningApp): Promise<{ ms: number; bytes: number; snapshot: LightSnapshot }> {
   const t0 = performance.now();
   const response = await fetch(`${app.origin}/api/invoke`, {
     method: "POST",
