@@ -12,5 +12,8 @@ export default defineConfig({
   test: {
     include: ["src/**/*.test.ts", "src/**/*.test.tsx"],
     environment: "jsdom",
+    // A test's first editor pays for loading the editor's modules; on a busy
+    // two-core machine that alone can take seconds.
+    testTimeout: 20_000,
   },
 });

@@ -1,30 +1,23 @@
-// The fixed catalogue of the thirteen tools an assistant may call through the
-// MCP bridge. The bridge serves catalogText() as is: the compact JSON array of
-// {name, description, inputSchema}, in catalogue order, each inputSchema
-// {type "object", properties, required?} and each property {type, enum? or
-// nullable?, description}. Member order is part of the contract.
+// The catalogue the MCP bridge serves, written from the tool table
+// (tool_table.h): the compact JSON array of {name, description, inputSchema}
+// in table order. Each inputSchema is {type "object", properties, required?}:
+// every argument a property {type "string", enum? or nullable?, description},
+// `required` the required ones in order, left out when there are none.
+// Member order and every byte of catalogText() are part of the contract.
 //
-// Constant; thread-safe.
+// Depends on nothing but JSON, so the standalone MCP adapter can serve the
+// same listing. Constant; thread-safe.
 #pragma once
 
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "app/ai/tool_args.h"
 #include "app/core/json.h"
 
 namespace velmora::ai {
 
-struct ToolDefinition {
-  std::string name;
-  std::string description;  // English, fixed
-  Json inputSchema;
-};
-
-// In catalogue order.
-const std::vector<ToolDefinition>& toolDefinitions();
-// nullptr when no tool has exactly that name.
-const ToolDefinition* findTool(std::string_view name);
+// The JSON Schema of a tool's arguments.
+Json inputSchema(const ToolArgs& args);
 
 Json catalogJson();
 // The compact JSON text of catalogJson() (no white space).

@@ -1,12 +1,11 @@
-// The routines behind the thirteen tools. Each reads the store afresh, changes
-// it only through ProjectStore actions, and returns its result or raises
-// ToolError with the failure message. Arguments have passed validation
-// against the tool's schema (tool_validation.h) before a routine runs.
+// The routines behind the thirteen tools (their rows are in tool_table.h).
+// Each reads the store afresh, changes it only through ProjectStore actions,
+// and returns its result or raises ToolError with the failure message.
+// Arguments have passed the check against the tool's arguments
+// (tool_validation.h) before a routine runs.
 //
 // Core thread only: the store and the search index live there.
 #pragma once
-
-#include <string_view>
 
 #include "app/core/json.h"
 
@@ -25,9 +24,6 @@ struct ToolContext {
 };
 
 using ToolRoutine = Json (*)(ToolContext& context, const Json& args);
-
-// nullptr for a name without a routine.
-ToolRoutine findRoutine(std::string_view name);
 
 // The routines, by catalogue group (project_tools.cc, task_tools.cc).
 Json listProjects(ToolContext& context, const Json& args);

@@ -2,6 +2,8 @@
 
 #include <openssl/evp.h>
 
+#include "app/core/utf8.h"
+
 namespace velmora::store {
 
 namespace {
@@ -93,7 +95,7 @@ std::string ImageRowCollector::add(const std::string& dataUrl) {
   if (seen_.emplace(hash, true).second) {
     rows_.push_back(Json{{"hash", hash},
                          {"data", dataUrl},
-                         {"size", utf16Length(dataUrl)},
+                         {"size", core::utf8::utf16Length(dataUrl)},  // characters, as the page counts them
                          {"createdAt", createdAt_}});
   }
   return std::string(kImageScheme) + hash;
@@ -111,15 +113,6 @@ std::string imageHashOf(std::string_view dataUrl) {
     hex += kHex[digest[i] & 15];
   }
   return hex;
-}
-
-size_t utf16Length(std::string_view text) {
-  size_t units = 0;
-  for (unsigned char c : text) {
-    if ((c & 0xC0) == 0x80) continue;  // continuation byte
-    units += c >= 0xF0 ? 2 : 1;        // four-byte sequences are surrogate pairs
-  }
-  return units;
 }
 
 }  // namespace velmora::store

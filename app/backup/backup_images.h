@@ -54,7 +54,5 @@ void extractCanvasImages(Json& board, ImageRowCollector& images);
 
 // Lowercase hex SHA-256 of the data URL's UTF-8 bytes: the picture's hash.
 std::string imageHashOf(std::string_view dataUrl);
-// Length in UTF-16 code units, as the images row's `size` counts characters.
-size_t utf16Length(std::string_view text);
 
 }  // namespace velmora::store

@@ -4,14 +4,15 @@
 #include <cctype>
 #include <cstdio>
 
+#include "app/core/utf8.h"
 #include "app/documents/document_model.h"
 
 namespace velmora::documents::rules {
 
 namespace {
 
-using schema::NodeType;
 using html::Dom;
+using schema::NodeType;
 
 std::optional<std::string> getAttr(const Dom& dom, int el, std::string_view name) {
   const std::string* v = dom.attr(el, name);
@@ -134,24 +135,9 @@ bool dataTypeIs(const Dom& dom, int el, std::string_view value) {
   return v != nullptr && *v == value;
 }
 
-// Decodes one UTF-8 code point at `i`, advancing it; U+FFFD for bad bytes.
-uint32_t nextCodePoint(std::string_view s, size_t& i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = byte(i);
-  int len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || i + static_cast<size_t>(len) > s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  uint32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
-  for (int k = 1; k < len; ++k) cp = (cp << 6) | (byte(i + static_cast<size_t>(k)) & 0x3F);
-  i += static_cast<size_t>(len);
-  return cp;
-}
-
-bool isIgnoredInUri(uint32_t cp) {
-  return cp <= 0x20 || cp == 0xA0 || cp == 0x1680 || cp == 0x180E || (cp >= 0x2000 && cp <= 0x2029) ||
-         cp == 0x205F || cp == 0x3000;
+bool isIgnoredInUri(char32_t cp) {
+  return cp <= 0x20 || cp == 0xA0 || cp == 0x1680 || cp == 0x180E || (cp >= 0x2000 && cp <= 0x2029) || cp == 0x205F ||
+         cp == 0x3000;
 }
 
 bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -167,9 +153,10 @@ int hexValue(char c) {
 
 bool isBlockTag(std::string_view tag) {
   static constexpr std::string_view kBlockTags[] = {
-      "address", "article", "aside", "blockquote", "canvas", "dd", "div", "dl", "fieldset", "figcaption",
-      "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hgroup", "hr", "li",
-      "noscript", "ol", "output", "p", "pre", "section", "table", "tfoot", "ul"};
+      "address",  "article",    "aside",  "blockquote", "canvas",  "dd",    "div",   "dl",
+      "fieldset", "figcaption", "figure", "footer",     "form",    "h1",    "h2",    "h3",
+      "h4",       "h5",         "h6",     "header",     "hgroup",  "hr",    "li",    "noscript",
+      "ol",       "output",     "p",      "pre",        "section", "table", "tfoot", "ul"};
   for (std::string_view t : kBlockTags) {
     if (t == tag) return true;
   }
@@ -181,12 +168,12 @@ bool isAllowedUri(std::string_view uri) {
   cleaned.reserve(uri.size());
   for (size_t i = 0; i < uri.size();) {
     size_t start = i;
-    uint32_t cp = nextCodePoint(uri, i);
+    const char32_t cp = core::utf8::decode(uri, i);
     if (!isIgnoredInUri(cp)) cleaned.append(uri.substr(start, i - start));
   }
   if (cleaned.empty()) return true;
   std::string lower = html::toLower(cleaned);
-  static constexpr std::string_view kSchemes[] = {"http", "https", "ftp", "ftps", "mailto",
+  static constexpr std::string_view kSchemes[] = {"http", "https",  "ftp", "ftps", "mailto",
                                                   "tel",  "callto", "sms", "cid",  "xmpp"};
   for (std::string_view scheme : kSchemes) {
     if (lower.size() > scheme.size() && lower.starts_with(scheme) && lower[scheme.size()] == ':') return true;
@@ -246,8 +233,7 @@ std::string normalizeCssColor(std::string_view value) {
 TagRule matchTag(const Dom& dom, int el) {
   const std::string& tag = dom.node(el).tag;
   // Elements whose content never becomes part of a document.
-  if (tag == "head" || tag == "noscript" || tag == "object" || tag == "script" || tag == "style" ||
-      tag == "title") {
+  if (tag == "head" || tag == "noscript" || tag == "object" || tag == "script" || tag == "style" || tag == "title") {
     TagRule r;
     r.kind = TagRule::Kind::kIgnore;
     return r;
@@ -260,8 +246,8 @@ TagRule matchTag(const Dom& dom, int el) {
   if (tag == "ul") return dataTypeIs(dom, el, "taskList") ? node(NodeType::kTaskList) : node(NodeType::kBulletList);
   if (tag == "ol") {
     const std::string* start = dom.attr(el, "start");
-    return node(NodeType::kOrderedList,
-                Json{{"start", start == nullptr ? Json(1) : parseIntLike(*start)}, {"type", attrOrNull(dom, el, "type")}});
+    return node(NodeType::kOrderedList, Json{{"start", start == nullptr ? Json(1) : parseIntLike(*start)},
+                                             {"type", attrOrNull(dom, el, "type")}});
   }
   if (tag == "li") {
     if (dataTypeIs(dom, el, "taskItem")) {
@@ -313,8 +299,8 @@ TagRule matchTag(const Dom& dom, int el) {
   }
   if (tag == "mark") {
     if (dom.hasAttr(el, "data-task-id") || dom.hasClass(el, "task-highlight")) {
-      return mark("taskHighlight",
-                  Json{{"taskId", attrOrNull(dom, el, "data-task-id")}, {"markId", attrOrNull(dom, el, "data-mark-id")}});
+      return mark("taskHighlight", Json{{"taskId", attrOrNull(dom, el, "data-task-id")},
+                                        {"markId", attrOrNull(dom, el, "data-mark-id")}});
     }
     const std::string* dataColor = dom.attr(el, "data-color");
     std::string color = dataColor != nullptr && !dataColor->empty()

@@ -12,6 +12,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "app/core/utf8.h"
 #include "app/documents/search_text.h"
 #include "app/records/project.h"
 
@@ -35,25 +36,10 @@ UChar32 foldCodePoint(UChar32 c) {
   return folded;
 }
 
-// UTF-16 length of the valid UTF-8 in [0, bytes).
-int32_t utf16Units(std::string_view text, size_t bytes) {
-  int32_t units = 0;
-  for (size_t i = 0; i < bytes; ++i) {
-    auto b = static_cast<uint8_t>(text[i]);
-    units += (b & 0xC0) != 0x80;
-    units += b >= 0xF0;
-  }
-  return units;
-}
-
 bool isWordDelimiter(UChar32 c) {
-  switch (c) {
-    case '-': case '_': case '/': case '.': case ',': case ':': case ';':
-    case '(': case ')': case '[': case ']': case '{': case '}': case '\'': case '"':
-      return true;
-    default:
-      return c >= 0 && isSearchSpace(static_cast<char32_t>(c));
-  }
+  constexpr std::string_view kPunctuation = "-_/.,:;()[]{}'\"";
+  if (c >= 0 && c < 0x80 && kPunctuation.find(static_cast<char>(c)) != std::string_view::npos) return true;
+  return c >= 0 && isSearchSpace(static_cast<char32_t>(c));
 }
 
 bool startsWord(std::string_view text, size_t byte) {
@@ -150,7 +136,7 @@ std::optional<MatchSummary> match(const FoldedView& haystack, const FoldedView& 
   const char* found = findIn(haystack.folded, query.folded);
   if (found != nullptr) {
     const size_t byte = static_cast<size_t>(found - haystack.folded.data());
-    position = haystack.ascii ? static_cast<int32_t>(byte) : utf16Units(haystack.folded, byte);
+    position = static_cast<int32_t>(haystack.ascii ? byte : core::utf8::utf16Length(haystack.folded.substr(0, byte)));
     if (byte == 0) {
       base = kPrefixMatchBase;
     } else {
@@ -173,39 +159,6 @@ std::optional<MatchSummary> match(const FoldedView& haystack, const FoldedView& 
 }
 
 }  // namespace
-
-std::string validUtf8(std::string text) {
-  const auto* s = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t firstBad = -1;
-  for (int32_t i = 0; i < length;) {
-    if (s[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) {
-      firstBad = start;
-      break;
-    }
-  }
-  if (firstBad < 0) return text;
-
-  std::string out(text, 0, firstBad);
-  for (int32_t i = firstBad; i < length;) {
-    const int32_t start = i;
-    UChar32 c;
-    U8_NEXT(s, i, length, c);
-    if (c < 0) {
-      out += "\xEF\xBF\xBD";
-    } else {
-      out.append(text, start, i - start);
-    }
-  }
-  return out;
-}
 
 FoldedView appendFolded(std::string_view text, std::string& out) {
   FoldedView stats;

@@ -13,7 +13,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "app/core/utf8.h"
 
 namespace velmora::documents {
 
@@ -95,6 +98,6 @@ std::optional<MatchResult> matchFolded(const FoldedView& haystack, const FoldedV
 
 // `text` with invalid UTF-8 sequences replaced by U+FFFD (returned as it is,
 // without a copy, when it is valid already).
-std::string validUtf8(std::string text);
+inline std::string validUtf8(std::string text) { return core::utf8::repair(std::move(text)); }
 
 }  // namespace velmora::documents

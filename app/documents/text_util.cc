@@ -4,30 +4,10 @@
 
 namespace velmora::documents::text {
 
-bool isJsSpace(char32_t cp) {
-  return cp == 0x09 || cp == 0x0A || cp == 0x0B || cp == 0x0C || cp == 0x0D || cp == 0x20 || cp == 0xA0 ||
-         cp == 0x1680 || (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-         cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
-}
-
-char32_t decodeAt(std::string_view s, size_t& pos) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char lead = byte(pos);
-  size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (len == 0 || pos + len > s.size()) {
-    ++pos;
-    return 0xFFFD;
-  }
-  char32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
-  for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (byte(pos + k) & 0x3F);
-  pos += len;
-  return cp;
-}
-
 std::string trimEnd(std::string_view s) {
   size_t keep = 0;
   for (size_t pos = 0; pos < s.size();) {
-    char32_t cp = decodeAt(s, pos);
+    char32_t cp = core::utf8::decode(s, pos);
     if (!isJsSpace(cp)) keep = pos;
   }
   return std::string(s.substr(0, keep));
@@ -42,7 +22,7 @@ std::string replaceSpaceRuns(std::string_view s, Replace replace) {
   size_t pos = 0;
   while (pos < s.size()) {
     size_t start = pos;
-    char32_t cp = decodeAt(s, pos);
+    char32_t cp = core::utf8::decode(s, pos);
     if (!isJsSpace(cp)) {
       out.append(s.substr(start, pos - start));
       continue;
@@ -51,7 +31,7 @@ std::string replaceSpaceRuns(std::string_view s, Replace replace) {
     bool hasLineFeed = cp == '\n';
     while (runEnd < s.size()) {
       size_t next = runEnd;
-      char32_t c = decodeAt(s, next);
+      char32_t c = core::utf8::decode(s, next);
       if (!isJsSpace(c)) break;
       hasLineFeed = hasLineFeed || c == '\n';
       runEnd = next;
@@ -70,9 +50,8 @@ std::string collapseSpaces(std::string_view s) {
 }
 
 std::string joinLines(std::string_view s) {
-  return replaceSpaceRuns(s, [](std::string_view run, bool hasLineFeed) {
-    return hasLineFeed ? std::string(" ") : std::string(run);
-  });
+  return replaceSpaceRuns(
+      s, [](std::string_view run, bool hasLineFeed) { return hasLineFeed ? std::string(" ") : std::string(run); });
 }
 
 std::string utf16Prefix(std::string_view s, size_t units) {
@@ -80,7 +59,7 @@ std::string utf16Prefix(std::string_view s, size_t units) {
   size_t pos = 0;
   while (pos < s.size()) {
     size_t next = pos;
-    char32_t cp = decodeAt(s, next);
+    char32_t cp = core::utf8::decode(s, next);
     size_t width = cp > 0xFFFF ? 2 : 1;
     if (used + width > units) break;
     used += width;

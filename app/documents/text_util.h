@@ -7,12 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "app/core/utf8.h"
+
 namespace velmora::documents::text {
 
-// Whether the code point is white space for JavaScript (\s, trim).
-bool isJsSpace(char32_t cp);
-// Decodes the code point at `pos` and advances `pos`; U+FFFD for bad bytes.
-char32_t decodeAt(std::string_view s, size_t& pos);
+using core::utf8::isJsSpace;
+// core::utf8::decode: U+FFFD for each ill-formed subpart.
+inline char32_t decodeAt(std::string_view s, size_t& pos) { return core::utf8::decode(s, pos); }
 
 std::string trimEnd(std::string_view s);
 // Every run of white space becomes one space.

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/core/utf8.h"
 #include "app/records/record_json.h"
 
 namespace velmora::store {
@@ -44,54 +45,13 @@ ProjectKind effectiveKind(const Project& p) { return p.kind.valueOr(ProjectKind:
 
 bool sameKind(const Project& a, const Project& b) { return effectiveKind(a) == effectiveKind(b); }
 
-namespace {
-
-// Decodes one UTF-8 sequence at s[i], advancing i; malformed bytes give U+FFFD
-// one byte at a time, as a lenient decoder would.
-char32_t nextCodePoint(std::string_view s, size_t& i) {
-  auto byte = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = byte(i);
-  int extra = 0;
-  char32_t cp = 0;
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  } else if ((b0 & 0xE0) == 0xC0) {
-    extra = 1;
-    cp = b0 & 0x1F;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    extra = 2;
-    cp = b0 & 0x0F;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    extra = 3;
-    cp = b0 & 0x07;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  if (i + extra >= s.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k <= extra; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  i += extra + 1;
-  return cp;
-}
-
-}  // namespace
-
 std::string_view projectAccentColor(std::string_view projectId) {
-  // Unsigned arithmetic wraps exactly like JavaScript's `| 0` on the signed value.
+  // Hashed by UTF-16 code unit of the string the page holds; unsigned
+  // arithmetic wraps exactly like JavaScript's `| 0` on the signed value.
   uint32_t h = 0;
   auto step = [&h](uint32_t unit) { h = h * 31u + unit; };
   for (size_t i = 0; i < projectId.size();) {
-    char32_t cp = nextCodePoint(projectId, i);
+    char32_t cp = core::utf8::decode(projectId, i);
     if (cp >= 0x10000) {
       cp -= 0x10000;
       step(0xD800 + static_cast<uint32_t>(cp >> 10));
@@ -219,8 +179,8 @@ Result<Project> projectFromJson(const Json& j, ReadWarnings* warnings) {
   }
   if (!haveUpdatedAt) p.updatedAt = p.createdAt;
   p.deletedAt = detail::readTriInstant(j, "deletedAt", "project", id, warnings);
-  p.extra_ = detail::extrasOf(j, {"id", "name", "kind", "folderId", "textColor", "fillColor", "statusColors",
-                                  "dateKey", "content", "canvas", "tasks", "createdAt", "updatedAt", "deletedAt"});
+  p.extra_ = detail::extrasOf(j, {"id", "name", "kind", "folderId", "textColor", "fillColor", "statusColors", "dateKey",
+                                  "content", "canvas", "tasks", "createdAt", "updatedAt", "deletedAt"});
   return p;
 }
 

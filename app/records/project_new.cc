@@ -1,39 +1,12 @@
 // Constructors of new projects and the documents and boards they start with.
 #include <utility>
 
+#include "app/core/utf8.h"
 #include "app/records/new_id.h"
 #include "app/records/project.h"
 
 namespace velmora::store {
 namespace {
-
-// JavaScript's trim set: ASCII white space and line terminators, NBSP, BOM,
-// the Unicode space separators and LS / PS.
-bool isTrimSpace(char32_t c) {
-  switch (c) {
-    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20:
-    case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-    case 0x3000: case 0xFEFF:
-      return true;
-    default:
-      return c >= 0x2000 && c <= 0x200A;
-  }
-}
-
-// Length of a valid UTF-8 sequence starting at s[i] and its code point; 0 when
-// the bytes there are not a sequence (they are then never trimmed).
-size_t decodeAt(std::string_view s, size_t i, char32_t& cp) {
-  auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char b0 = b(i);
-  size_t len = b0 < 0x80 ? 1 : (b0 & 0xE0) == 0xC0 ? 2 : (b0 & 0xF0) == 0xE0 ? 3 : (b0 & 0xF8) == 0xF0 ? 4 : 0;
-  if (len == 0 || i + len > s.size()) return 0;
-  cp = len == 1 ? b0 : len == 2 ? (b0 & 0x1F) : len == 3 ? (b0 & 0x0F) : (b0 & 0x07);
-  for (size_t k = 1; k < len; ++k) {
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (b(i + k) & 0x3F);
-  }
-  return len;
-}
 
 Project baseProject(std::string_view name, int64_t nowMs, std::optional<std::string> folderId) {
   Project p;
@@ -50,19 +23,20 @@ Project baseProject(std::string_view name, int64_t nowMs, std::optional<std::str
 std::string trimText(std::string_view s) {
   size_t begin = 0;
   while (begin < s.size()) {
-    char32_t cp = 0;
-    size_t len = decodeAt(s, begin, cp);
-    if (len == 0 || !isTrimSpace(cp)) break;
-    begin += len;
+    size_t next = begin;
+    if (!core::utf8::isJsSpace(core::utf8::decode(s, next))) break;
+    begin = next;
   }
   size_t end = s.size();
   while (end > begin) {
-    // Step back to the first byte of the last sequence.
+    // The last code point starts at the last byte that is not a continuation
+    // byte. Bytes from there that do not decode to exactly the rest are
+    // ill-formed, and ill-formed bytes are never white space.
     size_t start = end - 1;
     while (start > begin && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    char32_t cp = 0;
-    size_t len = decodeAt(s, start, cp);
-    if (len == 0 || start + len != end || !isTrimSpace(cp)) break;
+    size_t next = start;
+    const char32_t cp = core::utf8::decode(s, next);
+    if (next != end || !core::utf8::isJsSpace(cp)) break;
     end = start;
   }
   return std::string(s.substr(begin, end - begin));
@@ -101,8 +75,7 @@ Project newCanvasProject(std::string_view name, int64_t nowMs, std::optional<std
   return p;
 }
 
-Project newImportedProject(std::string_view name, Json content, std::optional<std::string> folderId,
-                           int64_t nowMs) {
+Project newImportedProject(std::string_view name, Json content, std::optional<std::string> folderId, int64_t nowMs) {
   Project p = baseProject(name, nowMs, std::move(folderId));
   p.kind = ProjectKind::kText;
   p.content = std::move(content);

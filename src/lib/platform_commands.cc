@@ -49,6 +49,12 @@ void registerPlatformCommands(AppContext& app, PlatformServices services) {
                     reply(core::InvokeResult::success(Json{{"status", r.value().status}, {"body", r.value().body}}));
                   }).detach();
                 }});
+  registry.add({"pagePainted", {{"transport", ArgType::kString, false}}, [](const Json& args) {
+                  std::string transport = args.value("transport", "");
+                  std::cout << "velmora: page painted (" << (transport.empty() ? "unknown" : transport) << ")"
+                            << std::endl;
+                  return Json();
+                }});
   registry.add({"relaunch", {}, [&app](const Json&) -> Json {
                   // The new process must find every write on disk.
                   app.loop().post([&app] {

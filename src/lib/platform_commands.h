@@ -1,5 +1,6 @@
 // The platform services as commands the page can call: notifications, the
-// scoped outbound HTTP fetch and relaunch.
+// scoped outbound HTTP fetch, relaunch, and the page's report that it has
+// been drawn.
 #pragma once
 
 #include <memory>
@@ -21,7 +22,10 @@ PlatformServices makeLinuxPlatformServices();
 // Commands: notificationPermission {} → "granted" | "denied";
 // requestNotificationPermission {} → the same; showNotification {title, body};
 // httpFetch {url} → {status, body} (only URLs inside the HTTP scope, on a
-// worker thread); relaunch {} (runs the shutdown path first).
+// worker thread); relaunch {} (runs the shutdown path first); pagePainted
+// {transport?} prints "velmora: page painted (<transport>)" once the page's
+// first screen after the load is on the display (the desktop smoke run waits
+// for that line before its screenshot).
 void registerPlatformCommands(AppContext& app, PlatformServices services);
 
 }  // namespace velmora::lib

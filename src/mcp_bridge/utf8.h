@@ -8,7 +8,7 @@ namespace velmora::mcp_bridge {
 
 // True when `bytes` is well-formed UTF-8 (RFC 3629): no overlong forms, no
 // surrogate code points (U+D800..U+DFFF), nothing above U+10FFFF, no
-// truncated sequence. The empty text is valid.
+// truncated sequence. The empty text is valid. The rule of core::utf8.
 bool isValidUtf8(std::string_view bytes);
 
 }  // namespace velmora::mcp_bridge

@@ -17,12 +17,20 @@ namespace {
 constexpr const char* kScheme = "velmora";
 constexpr const char* kOrigin = "velmora://app";
 constexpr int kWidth = 1280, kHeight = 832, kMinWidth = 720, kMinHeight = 480;
+// How long a close request waits for the page to send what it holds back.
+constexpr guint kCloseFlushMs = 1000;
+// Resolves once the core has the page's pending save, rename and task text
+// sync; a page that never set the hook (still loading, or failed) has none.
+constexpr const char* kBeforeClose = "return window.__velmoraBeforeClose ? window.__velmoraBeforeClose() : null;";
 
 struct Window {
   AppContext* app = nullptr;
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   core::EventBus::SinkId sink = 0;
+  bool closing = false;  // a close request is waiting for the page
+  bool closed = false;   // the main loop has been told to quit
+  guint closeTimer = 0;
 };
 
 bool isOwnOrigin(const char* uri) {
@@ -133,9 +141,54 @@ gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPo
   return TRUE;
 }
 
-gboolean quitOnSignal(gpointer) {
+void finishClose(Window* w) {
+  if (w->closed) return;
+  w->closed = true;
+  if (w->closeTimer != 0) g_source_remove(w->closeTimer);
+  w->closeTimer = 0;
+  gtk_widget_hide(w->window);
   gtk_main_quit();
+}
+
+void onPageFlushed(GObject* view, GAsyncResult* result, gpointer data) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (error) {
+    std::cerr << "velmora: the page could not send its last changes: " << error->message << std::endl;
+    g_error_free(error);
+  }
+  if (value) g_object_unref(value);
+  finishClose(static_cast<Window*>(data));
+}
+
+gboolean onCloseTimeout(gpointer data) {
+  auto* w = static_cast<Window*>(data);
+  w->closeTimer = 0;
+  std::cerr << "velmora: the page did not answer the close request in time; closing" << std::endl;
+  finishClose(w);
   return G_SOURCE_REMOVE;
+}
+
+// A close request (the window's close button, SIGINT, SIGTERM) first lets the
+// page send its debounced save and syncs, for a second at most; quitting at
+// once would lose the last keystrokes. Further requests meanwhile change
+// nothing.
+void requestClose(Window* w) {
+  if (w->closing || w->closed) return;
+  w->closing = true;
+  w->closeTimer = g_timeout_add(kCloseFlushMs, onCloseTimeout, w);
+  webkit_web_view_call_async_javascript_function(w->view, kBeforeClose, -1, nullptr, nullptr, nullptr, nullptr,
+                                                 onPageFlushed, w);
+}
+
+gboolean onDeleteEvent(GtkWidget*, GdkEvent*, gpointer data) {
+  requestClose(static_cast<Window*>(data));
+  return TRUE;  // the window stays until the page has answered
+}
+
+gboolean closeOnSignal(gpointer data) {
+  requestClose(static_cast<Window*>(data));
+  return G_SOURCE_CONTINUE;
 }
 
 }  // namespace
@@ -178,7 +231,16 @@ int runDesktopWindow(AppContext& app) {
   gtk_window_set_geometry_hints(GTK_WINDOW(w.window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_window_set_icon_name(GTK_WINDOW(w.window), platform::kIdentifier);
   gtk_container_add(GTK_CONTAINER(w.window), GTK_WIDGET(w.view));
-  g_signal_connect(w.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  g_signal_connect(w.window, "delete-event", G_CALLBACK(onDeleteEvent), &w);
+  // Destroyed from outside without a close request: nothing to wait for.
+  g_signal_connect(w.window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* win = static_cast<Window*>(data);
+                     if (!win->closed) {
+                       win->closed = true;
+                       gtk_main_quit();
+                     }
+                   }),
+                   &w);
 
   w.sink = app.events().subscribe([&w](const std::string& name, const Json& payload) {
     std::string script = "window.__velmoraDispatch&&window.__velmoraDispatch(" + Json(name).dump() + "," +
@@ -186,12 +248,16 @@ int runDesktopWindow(AppContext& app) {
     g_idle_add(deliverEvent, new PendingEvent{&w, std::move(script)});
   });
 
-  g_unix_signal_add(SIGINT, quitOnSignal, nullptr);
-  g_unix_signal_add(SIGTERM, quitOnSignal, nullptr);
+  guint onSigint = g_unix_signal_add(SIGINT, closeOnSignal, &w);
+  guint onSigterm = g_unix_signal_add(SIGTERM, closeOnSignal, &w);
 
   webkit_web_view_load_uri(w.view, (std::string(kOrigin) + "/index.html").c_str());
   gtk_widget_show_all(w.window);
   gtk_main();
+  g_source_remove(onSigint);
+  g_source_remove(onSigterm);
+  if (w.closeTimer != 0) g_source_remove(w.closeTimer);
+  w.closeTimer = 0;
 
   app.events().unsubscribe(w.sink);
   // Run the core's shutdown path while the GTK objects still exist, then drop

@@ -1,7 +1,7 @@
-// Argument validation against the catalogue's schemas: messages and their order.
+// Argument validation against the tools' arguments: messages and their order.
 #include <gtest/gtest.h>
 
-#include "app/ai/tool_catalog.h"
+#include "app/ai/tool_table.h"
 #include "app/ai/tool_validation.h"
 
 namespace velmora::ai {
@@ -9,7 +9,7 @@ namespace {
 
 struct Case {
   const char* tool;
-  const char* args;  // JSON text
+  const char* args;      // JSON text
   const char* expected;  // joined messages; "" when valid
 };
 
@@ -17,8 +17,7 @@ TEST(ValidationTest, MessagesFollowTheSchemaInOrder) {
   const Case cases[] = {
       {"get_project", "{}", "missing required field: projectId"},
       {"get_project", R"({"projectId":"p"})", ""},
-      {"get_project", R"({"projectId":null})",
-       "missing required field: projectId; field projectId must not be null"},
+      {"get_project", R"({"projectId":null})", "missing required field: projectId; field projectId must not be null"},
       {"get_project", R"({"projectId":7})", "field projectId must be a string"},
       {"get_project", R"({"projectId":""})", ""},  // present, so not missing
       {"create_task", R"({"projectId":"p","text":"t","status":"finished"})",
@@ -42,18 +41,17 @@ TEST(ValidationTest, MessagesFollowTheSchemaInOrder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.tool) + " " + c.args);
-    const ToolDefinition* tool = findTool(c.tool);
+    const Tool* tool = findTool(c.tool);
     ASSERT_NE(tool, nullptr);
-    EXPECT_EQ(joinMessages(validateToolArgs(tool->inputSchema, Json::parse(c.args))), c.expected);
+    EXPECT_EQ(joinMessages(validateToolArgs(tool->args, Json::parse(c.args))), c.expected);
   }
 }
 
 TEST(ValidationTest, ArgumentsThatAreNotAnObjectGiveOneMessageOnly) {
-  const ToolDefinition* tool = findTool("create_task");
+  const Tool* tool = findTool("create_task");
   for (const char* args : {R"(["projectId"])", "[]", R"("text")", "0", "true", "null"}) {
     SCOPED_TRACE(args);
-    EXPECT_EQ(validateToolArgs(tool->inputSchema, Json::parse(args)),
-              std::vector<std::string>{"arguments must be an object"});
+    EXPECT_EQ(validateToolArgs(tool->args, Json::parse(args)), std::vector<std::string>{"arguments must be an object"});
   }
 }
 

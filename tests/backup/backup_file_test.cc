@@ -1,10 +1,10 @@
 // Reading backup files: the version gate, bad and hostile input, the shapes
 // the file may take, due dates read in the backup's own zone and pictures
 // moved out of documents and boards.
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "app/backup/backup_images.h"
 #include "app/backup/backup_import.h"
@@ -37,7 +37,8 @@ TEST(BackupVersionGate, AcceptsVersionOneAndRefusesOthersWithTheirMessages) {
       {"null", ""},
       {"2", newer2},
       {"2.0", newer2},
-      {"17", "This backup was made by a newer version of Velmora (schema 17, supported 1). Update the app to import it."},
+      {"17",
+       "This backup was made by a newer version of Velmora (schema 17, supported 1). Update the app to import it."},
       {"1.5", "Invalid backup: schemaVersion 1.5 is not a valid version."},
       {"0", "Invalid backup: schemaVersion 0 is not a valid version."},
       {"-3", "Invalid backup: schemaVersion -3 is not a valid version."},
@@ -182,8 +183,9 @@ TEST(BackupRead, InlinePicturesBecomeOneRowPerHashAndReferences) {
   Json canvas = {{"nodes", Json::array({{{"id", "n1"}, {"type", "image"}, {"data", {{"ref", gif}}}},
                                         {{"id", "n2"}, {"type", "note"}, {"data", {{"ref", png}}}}})},
                  {"edges", Json::array()}};
-  Json file = {{"projects", Json::array({{{"id", "p1"}, {"content", content}},
-                                         {{"id", "p2"}, {"kind", "canvas"}, {"content", content}, {"canvas", canvas}}})}};
+  Json file = {
+      {"projects", Json::array({{{"id", "p1"}, {"content", content}},
+                                {{"id", "p2"}, {"kind", "canvas"}, {"content", content}, {"canvas", canvas}}})}};
   auto rows = read(file.dump());
   ASSERT_TRUE(rows.ok()) << rows.message();
   const DatabaseRows& r = rows.value();
@@ -205,9 +207,19 @@ TEST(BackupRead, InlinePicturesBecomeOneRowPerHashAndReferences) {
 }
 
 TEST(BackupImages, SizeCountsCharactersAsTheImagesTableDoes) {
-  EXPECT_EQ(utf16Length("data:,abc"), 9u);
-  EXPECT_EQ(utf16Length("data:,\xc3\xa9"), 7u);           // é: one unit
-  EXPECT_EQ(utf16Length("data:,\xf0\x9f\x98\x80"), 8u);   // emoji: a surrogate pair
+  const struct {
+    const char* dataUrl;
+    size_t size;
+  } cases[] = {
+      {"data:,abc", 9},
+      {"data:,\xc3\xa9", 7},          // é: one unit
+      {"data:,\xf0\x9f\x98\x80", 8},  // emoji: a surrogate pair
+      {"data:,\xff\xf0\x9f", 8},      // each ill-formed part: one replacement character
+  };
+  ImageRowCollector images(kNow);
+  for (const auto& c : cases) images.add(c.dataUrl);
+  ASSERT_EQ(images.rows().size(), std::size(cases));
+  for (size_t i = 0; i < std::size(cases); ++i) EXPECT_EQ(images.rows()[i].at("size"), cases[i].size) << i;
   EXPECT_EQ(imageHashOf(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 

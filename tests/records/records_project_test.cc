@@ -26,7 +26,7 @@ TEST(RecordsProjectTest, EffectiveKindAndSameKind) {
     bool same;
   };
   const Case cases[] = {
-      {&absent, &text, true},   {&absent, &null, true},   {&null, &text, true},
+      {&absent, &text, true},    {&absent, &null, true},  {&null, &text, true},
       {&absent, &canvas, false}, {&text, &canvas, false}, {&canvas, &canvas, true},
   };
   for (const auto& c : cases) {
@@ -52,8 +52,12 @@ TEST(RecordsProjectTest, AccentColourDependsOnlyOnTheId) {
       {"daily-2026-03-14", "#059669"},
       {"V1StGXR8_Z5jdHi6B-myT", "#2563eb"},
       {"проект", "#2563eb"},
-      {"a\xF0\x9F\x98\x80" "b", "#7c3aed"},
+      {"a\xF0\x9F\x98\x80"
+       "b",
+       "#7c3aed"},
       {"zzzzzzzzzzzzzzzzzzzzzzzz", "#d97706"},
+      // The page holds a truncated sequence as one U+FFFD, not one per byte.
+      {"a\xE2\x82", "#d97706"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(projectAccentColor(c.id), c.colour) << c.id;
@@ -68,12 +72,18 @@ TEST(RecordsProjectTest, TrimFollowsJavaScript) {
   const Case cases[] = {
       {"  Plan  ", "Plan"},
       {"\t\n\r Plan\v\f", "Plan"},
-      {"\xC2\xA0Plan\xE2\x80\x83", "Plan"},  // NBSP and EM SPACE
+      {"\xC2\xA0Plan\xE2\x80\x83", "Plan"},      // NBSP and EM SPACE
       {"\xEF\xBB\xBFPlan\xE3\x80\x80", "Plan"},  // BOM and ideographic space
       {"a  b", "a  b"},
       {"   ", ""},
-      {"\xE2\x80\x8B" "x", "\xE2\x80\x8B" "x"},  // zero-width space is not white space
-      {"\xFF x \xFF", "\xFF x \xFF"},  // invalid bytes stay
+      {"\xE2\x80\x8B"
+       "x",
+       "\xE2\x80\x8B"
+       "x"},                                             // zero-width space is not white space
+      {"\xFF x \xFF", "\xFF x \xFF"},                    // invalid bytes stay
+      {"\xC0\xA0Plan", "\xC0\xA0Plan"},                  // an overlong space is ill-formed, not white space
+      {"Plan\xE2\x80\x83\x80", "Plan\xE2\x80\x83\x80"},  // a stray byte after EM SPACE
+      {"Plan \xE2\x80", "Plan \xE2\x80"},                // a truncated sequence at the end
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trimText(c.in), c.out) << c.in;
@@ -97,9 +107,8 @@ TEST(RecordsProjectTest, NewTextProjectDefaults) {
   EXPECT_TRUE(p.tasks.empty());
   EXPECT_EQ(p.createdAt, kNow);
   EXPECT_EQ(p.updatedAt, kNow);
-  EXPECT_EQ(p.content.dump(),
-            R"({"type":"doc","content":[{"type":"heading","attrs":{"level":1},)"
-            R"("content":[{"type":"text","text":"Launch"}]},{"type":"paragraph"}]})");
+  EXPECT_EQ(p.content.dump(), R"({"type":"doc","content":[{"type":"heading","attrs":{"level":1},)"
+                              R"("content":[{"type":"text","text":"Launch"}]},{"type":"paragraph"}]})");
   EXPECT_NE(newTextProject("x", kNow).id, newTextProject("x", kNow).id);
   EXPECT_EQ(newTextProject("", kNow, "f1").name, "Untitled Project");
   EXPECT_EQ(newTextProject("", kNow, "f1").folderId, "f1");

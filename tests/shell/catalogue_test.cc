@@ -33,9 +33,9 @@ const Namespace kNamespaces[] = {
      "colorsHint data dataHint exportBackup importBackup desktopApp desktopHintP1 "
      "desktopHintP2 about replaceTitle replaceMsg replaceConfirm exportFailed "
      "importFailedEmpty importFailedRead importFailedInvalid"},
-    {"common", 13,
+    {"common", 14,
      "cancel create save delete rename retry back and loading openMenu copyLink "
-     "close dismiss"},
+     "close dismiss ok"},
     {"filters", 20,
      "filter status priority sort dueDate projects noProjects folders noFolders "
      "noFolder all allFolders none dailyNotes projectsCount foldersCount "
@@ -157,7 +157,7 @@ const Namespace kNamespaces[] = {
     {"sync", 3, "setAside setAsidePicture setAsideHint"},
 };
 constexpr size_t kNamespaceCount = 45;
-constexpr size_t kKeyCount = 543;
+constexpr size_t kKeyCount = 544;
 
 std::set<std::string> expectedKeys() {
   std::set<std::string> keys;
@@ -187,7 +187,7 @@ TEST(CatalogueFiles, BothEmbeddedFilesParse) {
 }
 
 TEST(CatalogueFiles, AgreedListIsConsistent) {
-  // 45 namespaces, 543 keys, and each namespace's count equal to the keys
+  // 45 namespaces, 544 keys, and each namespace's count equal to the keys
   // it lists.
   EXPECT_EQ(std::size(kNamespaces), kNamespaceCount);
   size_t total = 0;

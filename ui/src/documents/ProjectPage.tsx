@@ -5,6 +5,7 @@ import { invoke } from "../bridge";
 import { useNarrowWindow, type AnchorRect } from "../kit";
 import { useStore, type TaskPatch } from "../store";
 import { LinkDialog, type LinkDialogState } from "./page/LinkDialog";
+import { LoadFailureNotice } from "./page/LoadFailureNotice";
 import { applyLink, currentLinkHref, removeLink } from "./page/linkActions";
 import { exportMarkdown, importMarkdownFile } from "./page/markdownActions";
 import { attachImageDrops } from "./page/imageDrops";
@@ -23,6 +24,8 @@ export interface ProjectPageProps {
   projectId: string;
   /** The control that edits the selected tasks at once (left out, the page offers none). */
   massEdit?: MassEditControl;
+  /** A click on a task's highlight (narrow windows open the task drawer on it). */
+  onTaskClick?: (taskId: string) => void;
 }
 
 const rectOfSelectionStart = (editor: Editor): AnchorRect => {
@@ -31,7 +34,8 @@ const rectOfSelectionStart = (editor: Editor): AnchorRect => {
 };
 
 /** The open text project's document (the editor); the frame places the task panel beside it. */
-export function ProjectPage({ projectId, massEdit }: ProjectPageProps) {
+export function ProjectPage({ projectId, massEdit, onTaskClick }: ProjectPageProps) {
+  const pageRef = useRef<HTMLElement>(null);
   const mountRef = useRef<HTMLDivElement>(null);
   const scrollRef = useRef<HTMLDivElement>(null);
   const imageInput = useRef<HTMLInputElement>(null);
@@ -44,7 +48,7 @@ export function ProjectPage({ projectId, massEdit }: ProjectPageProps) {
   const narrow = useNarrowWindow();
   const panelCollapsed = useStore((s) => s.taskPanelCollapsed === true);
 
-  const actions = useRef<PageActions>({ openImagePicker: () => {}, openLinkDialog: () => {} });
+  const actions = useRef<PageActions>({ openImagePicker: () => {}, openLinkDialog: () => {}, taskClicked: () => {} });
   actions.current = {
     openImagePicker: () => {
       imageAt.current = null;
@@ -60,6 +64,7 @@ export function ProjectPage({ projectId, massEdit }: ProjectPageProps) {
         existed: editor.isActive("link"),
       });
     },
+    taskClicked: (taskId) => onTaskClick?.(taskId),
   };
   const onLoaded = useCallback((id: string) => setLoadedProject(id), []);
   const bound = useProjectEditor(projectId, mountRef, scrollRef, actions, onLoaded);
@@ -69,9 +74,10 @@ export function ProjectPage({ projectId, massEdit }: ProjectPageProps) {
 
   // Pasted or dropped picture files are stored through the core and inserted at the caret.
   useEffect(() => {
+    const page = pageRef.current;
     const mount = mountRef.current;
-    if (!mount || !editor) return;
-    return attachImageDrops(mount, editor);
+    if (!page || !mount || !editor) return;
+    return attachImageDrops(page, mount, editor);
   }, [editor]);
 
   const onMassEdit = useMemo(
@@ -100,7 +106,7 @@ export function ProjectPage({ projectId, massEdit }: ProjectPageProps) {
   const toggleRight = 14;
   const showToggle = !narrow;
   return (
-    <section className="project-page" data-project-id={projectId} data-testid="project-page">
+    <section ref={pageRef} className="project-page" data-project-id={projectId} data-testid="project-page">
       <div className="editor-surface">
         {showToggle && (
           <button
@@ -127,6 +133,7 @@ export function ProjectPage({ projectId, massEdit }: ProjectPageProps) {
             onImportMarkdown={() => markdownInput.current?.click()}
           />
         )}
+        {bound && <LoadFailureNotice session={bound.session} />}
         <div
           ref={scrollRef}
           className="editor-scroll"

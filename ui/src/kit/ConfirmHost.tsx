@@ -1,30 +1,20 @@
 import { useSyncExternalStore } from "react";
 import { useT } from "../shell/i18n";
 import { getPendingConfirm, subscribeConfirm } from "./confirm";
-import { Modal } from "./Modal";
+import { ConfirmDialog } from "./ConfirmDialog";
 
 export function ConfirmHost() {
   const pending = useSyncExternalStore(subscribeConfirm, getPendingConfirm);
   const { t } = useT();
   if (!pending) return null;
   return (
-    <Modal
+    <ConfirmDialog
       title={pending.message}
-      onClose={() => pending.answer(false)}
-      width={400}
+      confirmLabel={t("common.ok")}
+      cancelLabel={t("common.cancel")}
       testId="confirm-dialog"
-      footer={
-        <>
-          <button type="button" className="btn" onClick={() => pending.answer(false)}>
-            {t("common.cancel")}
-          </button>
-          <button type="button" className="btn btn-primary" data-autofocus onClick={() => pending.answer(true)}>
-            OK
-          </button>
-        </>
-      }
-    >
-      {null}
-    </Modal>
+      onConfirm={() => pending.answer(true)}
+      onCancel={() => pending.answer(false)}
+    />
   );
 }

@@ -3,6 +3,8 @@
 export { ColorSwatches } from "./ColorSwatches";
 export type { ColorSwatchesProps } from "./ColorSwatches";
 export { askConfirm } from "./confirm";
+export { ConfirmDialog } from "./ConfirmDialog";
+export type { ConfirmDialogProps } from "./ConfirmDialog";
 export { ConfirmHost } from "./ConfirmHost";
 export { isTopModal, openModalCount, pushDismiss } from "./dismissStack";
 export type { DismissEntry } from "./dismissStack";

@@ -7,6 +7,7 @@ import { useStore } from "../../store";
 import { SearchPalette, useSearchShortcut } from "../search";
 import { SidebarDialogs } from "../sidebar";
 import { AppLayout } from "./AppLayout";
+import { installFileDropGuard } from "./fileDropGuard";
 import { HydrationFailedScreen, LoadingScreen } from "./StartScreens";
 import { Toasts } from "./Toasts";
 import { installTouchLongPress } from "./touchLongPress";
@@ -22,6 +23,7 @@ export function Frame() {
   useUserColors();
   useSearchShortcut();
   useEffect(() => installTouchLongPress(), []);
+  useEffect(() => installFileDropGuard(), []);
 
   const hydrated = useStore((s) => s.hydrated);
   const failed = useStore((s) => s.hydrationError);

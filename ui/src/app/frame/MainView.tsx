@@ -1,4 +1,6 @@
+import { useCallback, useEffect, useState } from "react";
 import { ProjectPage } from "../../documents";
+import { useNarrowWindow } from "../../kit";
 import { useStore } from "../../store";
 import { MassEditPopover, TaskPanel } from "../../views";
 import { EmptyState } from "./EmptyState";
@@ -25,12 +27,25 @@ export function MainView() {
   if (!hasProjects) return <EmptyState />;
   if (!active) return <div className="main-blank" />;
   if (active.kind === "canvas") return <ViewPlaceholder title={active.name} view="canvas" />;
+  return <TextProjectView key={active.id} projectId={active.id} />;
+}
+
+/** The page and its task panel; on narrow windows the panel's drawer opens on a click on a highlight. */
+function TextProjectView({ projectId }: { projectId: string }) {
+  const narrow = useNarrowWindow();
+  const [drawerOpen, setDrawerOpen] = useState(false);
+  useEffect(() => {
+    if (!narrow) setDrawerOpen(false);
+  }, [narrow]);
+  const onTaskClick = useCallback(() => {
+    if (narrow) setDrawerOpen(true);
+  }, [narrow]);
   return (
     <div className="project-row" data-testid="project-view">
       <div className="project-row-page">
-        <ProjectPage key={active.id} projectId={active.id} massEdit={MassEditPopover} />
+        <ProjectPage projectId={projectId} massEdit={MassEditPopover} onTaskClick={onTaskClick} />
       </div>
-      <TaskPanel key={active.id} projectId={active.id} />
+      <TaskPanel projectId={projectId} drawerOpen={drawerOpen} onDrawerOpenChange={setDrawerOpen} />
     </div>
   );
 }

@@ -1,9 +1,10 @@
 import { useEffect } from "react";
+import { isModShortcut, type ShortcutEvent } from "../../shell/actions";
 import { openSearchPalette } from "./searchPaletteState";
 
-/** ⌘K or Ctrl+K (without Shift) opens the search palette from anywhere. */
-export function isSearchShortcut(e: Pick<KeyboardEvent, "key" | "metaKey" | "ctrlKey" | "shiftKey" | "altKey">): boolean {
-  return (e.metaKey || e.ctrlKey) && !e.shiftKey && !e.altKey && e.key.toLowerCase() === "k";
+/** ⌘K or Ctrl+K (without Shift) opens the search palette from anywhere, whatever the keyboard layout. */
+export function isSearchShortcut(e: ShortcutEvent): boolean {
+  return isModShortcut(e, "k");
 }
 
 export function useSearchShortcut(): void {

@@ -33,6 +33,17 @@ describe("task keys", () => {
     expect(editor!.isActive("strike")).toBe(false);
   });
 
+  // Other layouts type other characters on these keys; the key's position decides.
+  it.each([
+    ["Ы", "KeyS", { status: "in_progress" }],
+    ['"', "Digit2", { priority: "medium" }],
+    ["В", "KeyD", { dueDate: 42, dueHasTime: false }],
+  ])("Ctrl+Shift+%s on a Russian layout acts as its Latin key", (key, code, patch) => {
+    const changes = withTask(doc(p("a ", task("Ship <a>it", "t1"), " b")), record("t1"));
+    pressKey(editor!, key, { ctrl: true, shift: true }, code);
+    expect(changes.map((c) => [c.taskId, c.patch])).toEqual([["t1", patch]]);
+  });
+
   it("without a task under the caret the keys do nothing to tasks and strikethrough still works", () => {
     const changes = withTask(doc(p("<a>plain<b> text")), record("t1"));
     pressKey(editor!, "S", { ctrl: true, shift: true });

@@ -51,17 +51,28 @@ function blocks(ed: Editor): Array<[string, unknown]> {
 /** Waits until the file is read, stored through the core and the node inserted. */
 const landed = () => vi.waitFor(() => expect(editor!.state.doc.toString()).toContain("image"));
 
+/** The editor inside a page that also has a margin beside the text column. */
 function pageEditor(content: JSONContent) {
   ({ editor } = makeEditor(content, { nodeViews: true }));
-  stop = attachImageDrops(editor.view.dom.parentElement!, editor);
+  const mount = editor.view.dom.parentElement!;
+  const page = document.createElement("section");
+  pageMargin = document.createElement("div");
+  mount.replaceWith(page);
+  page.append(pageMargin, mount);
+  stop = attachImageDrops(page, mount, editor);
   return editor;
 }
 
-function clipboardEvent(type: "paste" | "drop", files: File[]): Event {
+let pageMargin: HTMLElement | null = null;
+const margin = () => pageMargin!;
+
+function clipboardEvent(type: "paste" | "drop" | "dragover", files: File[]): Event {
   const event = new Event(type, { bubbles: true, cancelable: true });
   if (type === "paste") {
     const items = files.map((f) => ({ kind: "file", type: f.type, getAsFile: () => f }));
-    Object.defineProperty(event, "clipboardData", { value: { items, getData: (t: string) => (t === "text/plain" ? "pasted text" : ""), types: ["text/plain"] } });
+    Object.defineProperty(event, "clipboardData", {
+      value: { items, getData: (t: string) => (t === "text/plain" ? "pasted text" : ""), types: ["text/plain"] },
+    });
   } else {
     Object.defineProperty(event, "dataTransfer", { value: { files, types: ["Files"] } });
   }
@@ -85,7 +96,9 @@ describe("adding a picture", () => {
     pageEditor(doc(p("x")));
     await insertImageFile(editor!, png("a.png"), 3);
     await insertImageFile(editor!, png("b.png"), 3);
-    const srcs = blocks(editor!).filter(([type]) => type === "image").map(([, a]) => (a as { src: string }).src);
+    const srcs = blocks(editor!)
+      .filter(([type]) => type === "image")
+      .map(([, a]) => (a as { src: string }).src);
     expect(srcs).toHaveLength(2);
     expect(new Set(srcs).size).toBe(1);
   });
@@ -93,10 +106,12 @@ describe("adding a picture", () => {
   it.each([
     ["paste", [text("notes.txt"), png("shot.png"), png("second.png")]],
     ["drop", [text("notes.txt"), png("shot.png"), png("second.png")]],
+    ["drop on the page beside the text column", [png("shot.png")]],
   ] as const)("%s: the first picture goes to the caret and the normal handling is cancelled", async (kind, files) => {
     pageEditor(doc(p("one<a>"), p("two")));
-    const event = clipboardEvent(kind, [...files]);
-    editor!.view.dom.dispatchEvent(event);
+    const onMargin = kind.startsWith("drop on the page");
+    const event = clipboardEvent(onMargin ? "drop" : (kind as "paste" | "drop"), [...files]);
+    (onMargin ? margin() : editor!.view.dom).dispatchEvent(event);
     expect(event.defaultPrevented).toBe(true);
     await landed();
     expect(blocks(editor!)).toEqual([
@@ -109,7 +124,6 @@ describe("adding a picture", () => {
   it.each([
     ["a paste without a picture", "paste", [text("notes.txt")], true],
     ["a paste into a read-only editor", "paste", [png("shot.png")], false],
-    ["a drop of other files", "drop", [text("notes.txt")], true],
   ] as const)("%s is left to the editor", (_name, kind, files, editable) => {
     pageEditor(doc(p("one<a>")));
     editor!.setEditable(editable);
@@ -120,6 +134,21 @@ describe("adding a picture", () => {
     editor!.view.dom.querySelector("p")!.dispatchEvent(event);
     expect(seen).toHaveBeenCalled();
     expect(event.defaultPrevented).toBe(false);
+    expect(core.calls.filter((c) => c.name === "storeImage")).toEqual([]);
+  });
+
+  // The browser would open such a file in place of the page.
+  it.each([
+    ["a drop of other files on the text", () => editor!.view.dom.querySelector("p")!, "drop", [text("notes.txt")], true],
+    ["a drop of other files beside the text", margin, "drop", [text("notes.txt")], true],
+    ["a picture dropped on a read-only page", margin, "drop", [png("shot.png")], false],
+    ["a file dragged over the page beside the text", margin, "dragover", [png("shot.png")], true],
+  ] as const)("%s is never left to the browser", (_name, target, kind, files, editable) => {
+    pageEditor(doc(p("one<a>")));
+    editor!.setEditable(editable);
+    const event = clipboardEvent(kind, [...files]);
+    target().dispatchEvent(event);
+    expect(event.defaultPrevented).toBe(true);
     expect(core.calls.filter((c) => c.name === "storeImage")).toEqual([]);
   });
 
@@ -145,7 +174,10 @@ describe("adding a picture", () => {
 });
 
 describe("drawing and copying a picture", () => {
-  const image = (src: string, attrs: Record<string, unknown> = {}): JSONContent => ({ type: "image", attrs: { src, alt: "pic", ...attrs } });
+  const image = (src: string, attrs: Record<string, unknown> = {}): JSONContent => ({
+    type: "image",
+    attrs: { src, alt: "pic", ...attrs },
+  });
 
   it("a reference is drawn once the core resolves it; one it cannot resolve stays empty", async () => {
     table.set("a".repeat(64), "data:image/png;base64,QUFB");
@@ -170,7 +202,9 @@ describe("drawing and copying a picture", () => {
     late.add(hash);
     pageEditor(doc(image(imageRefFromHash(hash)), p()));
     await vi.waitFor(() => expect(core.calls.some((c) => c.name === "resolveImage" && c.args.ref === imageRefFromHash(hash))).toBe(true));
-    editor!.view.dispatch(editor!.state.tr.setNodeMarkup(0, undefined, { ...editor!.state.doc.child(0).attrs, src: "data:image/png;base64,TkVX" }));
+    editor!.view.dispatch(
+      editor!.state.tr.setNodeMarkup(0, undefined, { ...editor!.state.doc.child(0).attrs, src: "data:image/png;base64,TkVX" }),
+    );
     core.emit("image:loaded", { hash, dataUrl: "data:image/png;base64,T0xE" });
     await new Promise((r) => setTimeout(r, 10));
     expect(editor!.view.dom.querySelector("img")!.getAttribute("src")).toBe("data:image/png;base64,TkVX");

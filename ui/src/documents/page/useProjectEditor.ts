@@ -1,6 +1,7 @@
 import { Editor } from "@tiptap/core";
 import { useEffect, useRef, useState, type RefObject } from "react";
 import { invoke } from "../../bridge";
+import { onPageClosing } from "../../shell/actions";
 import { handleDocumentLinkClick } from "../../shell/routes";
 import { announceTaskFocus, getOpenEditor, getStoreMirror, setOpenEditor, type OpenEditorHandle } from "../../store";
 import { buildEditorExtensions } from "../editor/buildEditorExtensions";
@@ -15,6 +16,8 @@ import { pasteContextFor, projectTasks, shortcutServices } from "./pageServices"
 export interface PageActions {
   openImagePicker(): void;
   openLinkDialog(editor: Editor, range: { from: number; to: number } | null): void;
+  /** A task's highlight was clicked (the caret merely entering one is not a click). */
+  taskClicked(taskId: string): void;
 }
 
 export interface ProjectEditor {
@@ -97,7 +100,11 @@ export function useProjectEditor(
         handleClick: (_view, _pos, event) => {
           const mark = event.target instanceof Element ? event.target.closest("mark.task-highlight[data-task-id]") : null;
           const id = shown();
-          if (mark && id) announceTaskFocus(id, mark.getAttribute("data-task-id")!);
+          if (mark && id) {
+            const taskId = mark.getAttribute("data-task-id")!;
+            announceTaskFocus(id, taskId);
+            actions.current.taskClicked(taskId);
+          }
           return false;
         },
       },
@@ -128,6 +135,7 @@ export function useProjectEditor(
     window.addEventListener("pagehide", flush, true);
     window.addEventListener("beforeunload", flush, true);
     document.addEventListener("visibilitychange", onVisibility, true);
+    const stopClosing = onPageClosing(flush);
 
     void session.show(projectId);
     setState({ editor, session });
@@ -135,6 +143,7 @@ export function useProjectEditor(
       window.removeEventListener("pagehide", flush, true);
       window.removeEventListener("beforeunload", flush, true);
       document.removeEventListener("visibilitychange", onVisibility, true);
+      stopClosing();
       editor.off("selectionUpdate", onSelection);
       if (getOpenEditor() === handle) setOpenEditor(null);
       session?.destroy();

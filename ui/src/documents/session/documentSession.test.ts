@@ -12,15 +12,22 @@ afterEach(() => {
 });
 
 type Stored = Record<string, JSONContent>;
-/** While `wait` is set, content requests are answered only once it resolves. */
-const gate: { wait: Promise<void> | null } = { wait: null };
-beforeEach(() => (gate.wait = null));
+/** While `wait` is set, content requests are answered only once it resolves; the next `failures` of them fail. */
+const gate: { wait: Promise<void> | null; failures: number } = { wait: null, failures: 0 };
+beforeEach(() => {
+  gate.wait = null;
+  gate.failures = 0;
+});
 
 /** A project open in a session whose core keeps documents in `stored` and answers content requests from it. */
 async function open(content: JSONContent, stored: Stored = {}, projects = [project("p1"), project("p2")]) {
   const o = await openProject(projects, "p1", content, {
     getProjectContent: async ({ id }) => {
       if (gate.wait) await gate.wait;
+      if (gate.failures > 0) {
+        gate.failures--;
+        throw new Error("connection reset");
+      }
       return { content: stored[id as string] ?? null };
     },
   });
@@ -59,6 +66,21 @@ describe("saving", () => {
     await vi.advanceTimersByTimeAsync(1000);
     expect(o.editor.getText()).toBe("two");
     expect(o.callsOf("updateProjectContent").map((s) => [s.id, texts(s.document)])).toEqual([["p1", ["one!"]]]);
+  });
+
+  it("a flush (the page hidden or its window closing) sends the save, the rename and the task text at once", async () => {
+    const o = await open(doc(h1("Plan<a>"), p(task("Ship", "t1"))), {}, [project("p1", [record("t1", { text: "Ship" })])]);
+    type(o.editor, " B");
+    // Inside the task: "Sh|ip".
+    o.editor.commands.insertContentAt(11, "X");
+    o.session.flush();
+    await settle();
+    expect(o.callsOf("updateProjectContent").map((s) => texts(s.document))).toEqual([["Plan B", "ShXip"]]);
+    expect(o.callsOf("renameProject")).toEqual([{ id: "p1", name: "Plan B" }]);
+    expect(JSON.stringify(o.callsOf("updateTaskDetails"))).toContain('"text":"ShXip"');
+    // Nothing is left to go out later.
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(o.core.calls.filter((c) => ["updateProjectContent", "renameProject", "updateTaskDetails"].includes(c.name))).toHaveLength(3);
   });
 
   it("loading a document is not an edit and saves nothing", async () => {
@@ -202,5 +224,78 @@ describe("reloading on remoteSyncTick", () => {
     o.core.emit("store:changed", { fields: { theme: "dark" } });
     await settle();
     expect(o.editor.getText()).toBe("mine");
+  });
+});
+
+describe("a fetch of the document that fails", () => {
+  const tick = (o: Awaited<ReturnType<typeof open>>, n: number) => o.core.emit("store:changed", { fields: { remoteSyncTick: n } });
+  const quiet = () => vi.spyOn(console, "error").mockImplementation(() => {});
+  afterEach(() => vi.restoreAllMocks());
+
+  it("opening a project: read-only with the failure shown, nothing saved; the retry opens it", async () => {
+    quiet();
+    const o = await open(doc(p("one")), { p2: doc(p("two")) });
+    gate.failures = 1;
+    await o.session.show("p2");
+    expect(o.session.loadFailure).toEqual({ projectId: "p2", remote: false });
+    expect(o.editor.isEditable).toBe(false);
+    o.session.retry();
+    await settle();
+    expect(o.session.loadFailure).toBeNull();
+    expect(o.editor.isEditable).toBe(true);
+    expect(o.editor.getText()).toBe("two");
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(o.callsOf("updateProjectContent")).toEqual([]);
+  });
+
+  it("reloading after a change from outside: the unsaved edit stays on screen and is merged and saved once a retry succeeds", async () => {
+    quiet();
+    const stored: Stored = {};
+    const o = await open(doc(p("alpha<a>"), p("beta")), stored);
+    const seen: unknown[] = [];
+    o.session.onLoadFailure(() => seen.push(o.session.loadFailure));
+    type(o.editor, "!");
+    stored.p1 = doc(p("alpha"), p("beta"), p("appended"));
+    gate.failures = 2;
+    tick(o, 1);
+    await settle();
+    expect(seen).toEqual([{ projectId: "p1", remote: true }]);
+    expect(texts(o.editor.getJSON())).toEqual(["alpha!", "beta"]);
+    expect(o.editor.isEditable).toBe(false);
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(o.callsOf("updateProjectContent")).toEqual([]);
+
+    // A retry that fails again changes nothing.
+    o.session.retry();
+    await settle();
+    expect(o.session.loadFailure).toEqual({ projectId: "p1", remote: true });
+    expect(texts(o.editor.getJSON())).toEqual(["alpha!", "beta"]);
+
+    o.session.retry();
+    await settle();
+    expect(o.session.loadFailure).toBeNull();
+    expect(o.editor.isEditable).toBe(true);
+    expect(texts(o.editor.getJSON())).toEqual(["alpha!", "beta", "appended"]);
+    await vi.advanceTimersByTimeAsync(SAVE_DELAY_MS);
+    expect(o.callsOf("updateProjectContent").map((s) => texts(s.document))).toEqual([["alpha!", "beta", "appended"]]);
+  });
+
+  it.each([
+    ["the page is flushed (hidden or closing)", (o: Awaited<ReturnType<typeof open>>) => o.session.flush()],
+    ["the page shows another project", (o: Awaited<ReturnType<typeof open>>) => void o.session.show("p2")],
+    ["the editor goes away", (o: Awaited<ReturnType<typeof open>>) => o.session.destroy()],
+  ])("after a failed reload the edit is written as it is when %s", async (_when, leave) => {
+    quiet();
+    vi.spyOn(console, "warn").mockImplementation(() => {});
+    const stored: Stored = { p2: doc(p("two")) };
+    const o = await open(doc(p("alpha<a>")), stored);
+    type(o.editor, "!");
+    gate.failures = 1;
+    tick(o, 1);
+    await settle();
+    expect(o.session.loadFailure).not.toBeNull();
+    leave(o);
+    await settle();
+    expect(o.callsOf("updateProjectContent").map((s) => [s.id, texts(s.document)])).toEqual([["p1", ["alpha!"]]]);
   });
 });

@@ -34,6 +34,12 @@ interface PendingSave {
   doc: PMNode;
 }
 
+/** A fetch of the document that failed; `remote` when it was the shown document's reload. */
+export interface LoadFailure {
+  projectId: string;
+  remote: boolean;
+}
+
 /**
  * Binds the one editor to the project shown: loads its document, saves every
  * edit after 200 ms, renames the project after its title (300 ms), writes
@@ -55,6 +61,13 @@ export class DocumentSession {
   private baseDoc: PMNode | null = null;
   /** While a remote change is fetched, saves wait: the edit is replayed on the fetched document. */
   private remoteFetch = false;
+  /**
+   * The last fetch failed: the editor is read-only until a retry succeeds. An
+   * edit on screen not yet saved is kept there and saved with the fetched
+   * document, or written as it is when the page leaves the project.
+   */
+  private failure: LoadFailure | null = null;
+  private readonly failureListeners = new Set<() => void>();
   private readonly save: Debounced<PendingSave>;
   private readonly title: Debounced<string>;
   private readonly textSync: Debounced<string>;
@@ -86,6 +99,7 @@ export class DocumentSession {
     if (projectId === this.projectId) return;
     // Leaving mid-fetch: the edit is written rather than dropped.
     this.remoteFetch = false;
+    this.writeHeldEdit();
     this.save.flush();
     this.title.cancel();
     this.textSync.cancel();
@@ -99,15 +113,18 @@ export class DocumentSession {
   private async fetchAndLoad(projectId: string, keepScroll: boolean): Promise<void> {
     const serial = ++this.loadSerial;
     const tick = this.deps.store.state.remoteSyncTick;
+    this.setFailure(null);
     let content: unknown = null;
     try {
       const reply = (await this.deps.invoke("getProjectContent", { id: projectId })) as { content?: unknown } | null;
       content = reply?.content ?? null;
     } catch (e) {
       console.error("[editor] loading the document failed", e);
-      if (serial === this.loadSerial) {
+      if (serial === this.loadSerial && !this.editor.isDestroyed) {
+        // Editing on would write over a document this page has not seen.
         this.remoteFetch = false;
         this.editor.setEditable(false, false);
+        this.setFailure({ projectId, remote: keepScroll });
       }
       return;
     }
@@ -275,9 +292,56 @@ export class DocumentSession {
     void this.fetchAndLoad(projectId, true);
   }
 
-  /** Writes the pending edit now (page hidden or closing, Markdown export). */
+  /** The failed fetch the page shows with a Retry, or null. */
+  get loadFailure(): LoadFailure | null {
+    return this.failure;
+  }
+
+  /** `listener` runs whenever `loadFailure` changes; returns the function that stops it. */
+  onLoadFailure(listener: () => void): () => void {
+    this.failureListeners.add(listener);
+    return () => this.failureListeners.delete(listener);
+  }
+
+  /** Fetches the failed document again; an edit kept on screen is merged with it and saved. */
+  retry(): void {
+    const failed = this.failure;
+    if (!failed || this.editor.isDestroyed) return;
+    if (!failed.remote) {
+      void this.fetchAndLoad(failed.projectId, false);
+      return;
+    }
+    if (failed.projectId !== this.projectId) return;
+    this.remoteFetch = true;
+    void this.fetchAndLoad(failed.projectId, true);
+  }
+
+  private setFailure(next: LoadFailure | null): void {
+    if (this.failure === next) return;
+    this.failure = next;
+    for (const listener of [...this.failureListeners]) listener();
+  }
+
+  /**
+   * After a failed reload the edit on screen is still unsaved; leaving, the
+   * page writes it as it is (the change from outside it could not fetch is
+   * the one given up, as where both changed the same stretch).
+   */
+  private writeHeldEdit(): void {
+    const failed = this.failure;
+    if (!failed?.remote || failed.projectId !== this.projectId || !this.baseDoc) return;
+    const doc = this.editor.state.doc;
+    if (this.baseDoc.eq(doc)) return;
+    console.warn("[editor] the changed document could not be fetched; the edit on screen is written as it is");
+    this.write({ projectId: failed.projectId, doc });
+  }
+
+  /** Sends the pending edit, rename and task text sync now (page hidden or closing, Markdown export). */
   flush(): void {
+    this.writeHeldEdit();
     this.save.flush();
+    this.title.flush();
+    this.textSync.flush();
   }
 
   get hasPendingSave(): boolean {
@@ -286,11 +350,13 @@ export class DocumentSession {
 
   destroy(): void {
     this.remoteFetch = false;
+    this.writeHeldEdit();
     this.save.flush();
     this.title.cancel();
     this.textSync.cancel();
     this.cancelReconcile();
     this.loadSerial++;
+    this.failureListeners.clear();
     for (const stop of this.stops.splice(0)) stop();
   }
 }

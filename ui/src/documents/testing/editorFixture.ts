@@ -107,7 +107,11 @@ export function installSharedCore(answers: Answers = {}) {
 }
 
 /** A started mirror holding the given projects. */
-export async function mirrorWith(projects: MirrorProject[], activeProjectId: string | null = projects[0]?.id ?? null, answers: Answers = {}) {
+export async function mirrorWith(
+  projects: MirrorProject[],
+  activeProjectId: string | null = projects[0]?.id ?? null,
+  answers: Answers = {},
+) {
   const core = memoryCore({ ...answers, getSnapshot: () => ({ ...emptyMirrorState(), projects, hydrated: true, activeProjectId }) });
   const mirror = new StoreMirror(core.bridge);
   await mirror.start();
@@ -127,7 +131,12 @@ function takeMarkers(editor: Editor): { a?: number; b?: number } {
     });
     if (found[name] !== undefined) {
       const at = found[name]!;
-      editor.view.dispatch(editor.state.tr.delete(at, at + marker.length).setMeta("addToHistory", false).setMeta("preventUpdate", true));
+      editor.view.dispatch(
+        editor.state.tr
+          .delete(at, at + marker.length)
+          .setMeta("addToHistory", false)
+          .setMeta("preventUpdate", true),
+      );
     }
   }
   return found;
@@ -220,11 +229,18 @@ export function pasteHtml(editor: Editor, html: string): void {
 export async function openProject(projects: MirrorProject[], projectId: string, content: JSONContent, answers: Answers = {}) {
   const { mirror, core } = await mirrorWith(projects, projectId, answers);
   const h = makeEditor(doc(p()), {
-    pasteContext: { activeProjectId: () => session.projectId, isLiveTask: (id) => mirror.state.projects.some((x) => x.tasks.some((t) => t.id === id)) },
+    pasteContext: {
+      activeProjectId: () => session.projectId,
+      isLiveTask: (id) => mirror.state.projects.some((x) => x.tasks.some((t) => t.id === id)),
+    },
     onCreateTask: (taskId, markId, text) => void mirror.addTask(projectId, taskId, text, markId),
   });
   const scroller = document.createElement("div");
-  const session = new DocumentSession(h.editor, { store: mirror, invoke: (name, args) => core.bridge.invoke(name, args), scrollElement: () => scroller });
+  const session = new DocumentSession(h.editor, {
+    store: mirror,
+    invoke: (name, args) => core.bridge.invoke(name, args),
+    scrollElement: () => scroller,
+  });
   // Markers come out before the load, so the loaded document is what the core
   // holds; a document the schema rejects is loaded as it is.
   let stripped: ReturnType<typeof stripMarkers> | null = null;
@@ -240,9 +256,24 @@ export async function openProject(projects: MirrorProject[], projectId: string, 
   return { ...h, marks, mirror, core, session, tasksOf, scroller };
 }
 
-/** A real key press on the editor's element (goes through the view's own keydown handling). */
+/**
+ * A real key press on the editor's element (goes through the view's own keydown
+ * handling). With `code` ("KeyK", "Digit1") the key code follows the position,
+ * as a browser reports it for a layout that types something else there.
+ */
 export function pressKey(editor: Editor, key: string, mods: { ctrl?: boolean; shift?: boolean } = {}, code?: string): void {
-  const keyCode = key === "Enter" ? 13 : key === "Escape" ? 27 : /^\d$/.test(key) ? 48 + Number(key) : key.toUpperCase().charCodeAt(0);
-  const event = new KeyboardEvent("keydown", { key, code, ctrlKey: mods.ctrl, shiftKey: mods.shift, bubbles: true, cancelable: true, keyCode } as KeyboardEventInit);
+  const position = code ? /^(?:Key|Digit)(.)$/.exec(code)?.[1] : undefined;
+  const named = position ?? key;
+  const keyCode =
+    named === "Enter" ? 13 : named === "Escape" ? 27 : /^\d$/.test(named) ? 48 + Number(named) : named.toUpperCase().charCodeAt(0);
+  const event = new KeyboardEvent("keydown", {
+    key,
+    code,
+    ctrlKey: mods.ctrl,
+    shiftKey: mods.shift,
+    bubbles: true,
+    cancelable: true,
+    keyCode,
+  } as KeyboardEventInit);
   editor.view.dom.dispatchEvent(event);
 }

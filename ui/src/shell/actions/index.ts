@@ -1,2 +1,5 @@
 export { storeActions, whenMirror } from "./storeActions";
 export type { ViewName } from "./storeActions";
+export { flushBeforeClose, onPageClosing } from "./pageClosing";
+export { isModShortcut, shortcutChar } from "./shortcutKey";
+export type { ShortcutEvent } from "./shortcutKey";

@@ -17,9 +17,9 @@ const textsOf = (entry: CatalogueEntry | undefined): string[] =>
   entry?.kind === "text" ? [entry.text] : entry?.kind === "plural" ? Object.values(entry.forms) : [];
 
 describe("the catalogue files as the page reads them", () => {
-  it("hold the agreed 543 keys in 45 namespaces, the same in both languages", () => {
+  it("hold the agreed 544 keys in 45 namespaces, the same in both languages", () => {
     const keys = en.leafKeys();
-    expect(keys).toHaveLength(543);
+    expect(keys).toHaveLength(544);
     expect(new Set(keys.map((key) => key.split(".")[0])).size).toBe(45);
     expect(ru.leafKeys()).toEqual(keys);
     for (const key of keys) expect(ru.find(key)?.kind, key).toBe(en.find(key)?.kind);

@@ -51,96 +51,101 @@ export function TaskCard({ projectId, task, active, section, dragEnabled, dropSi
   const style: CSSProperties = { borderLeftColor: edge, opacity: drag.isDragging ? 0.35 : undefined };
   const openProperties = () => setProperties(properties ? null : (ref.current?.getBoundingClientRect() ?? null));
 
+  // The dialog sits beside the card, not in it: events inside a portal bubble
+  // through the React tree, and the card's own handlers (activate, menu, drag)
+  // must not see presses meant for the dialog.
   return (
-    <div
-      ref={setRefs}
-      className={`vm-task-card${active ? " active" : ""}${done ? " done" : ""}${dropSide ? ` drop-${dropSide}` : ""}`}
-      style={style}
-      data-task-id={task.id}
-      data-testid="task-card"
-      data-no-long-press=""
-      {...drag.attributes}
-      {...drag.listeners}
-      role="listitem"
-      tabIndex={-1}
-      onClick={() => onActivate(task.id)}
-      onContextMenu={(e) => {
-        e.preventDefault();
-        setMenu({ x: e.clientX, y: e.clientY });
-      }}
-    >
-      <button
-        type="button"
-        className={`vm-check${done ? " checked" : ""}`}
-        title={done ? t("tasks.markIncomplete") : t("tasks.markComplete")}
-        aria-label={done ? t("tasks.markIncomplete") : t("tasks.markComplete")}
-        aria-pressed={done}
-        data-testid="task-check"
-        onClick={(e) => {
-          e.stopPropagation();
-          toggleTask(projectId, task.id);
+    <>
+      <div
+        ref={setRefs}
+        className={`vm-task-card${active ? " active" : ""}${done ? " done" : ""}${dropSide ? ` drop-${dropSide}` : ""}`}
+        style={style}
+        data-task-id={task.id}
+        data-testid="task-card"
+        data-no-long-press=""
+        {...drag.attributes}
+        {...drag.listeners}
+        role="listitem"
+        tabIndex={-1}
+        onClick={() => onActivate(task.id)}
+        onContextMenu={(e) => {
+          e.preventDefault();
+          setMenu({ x: e.clientX, y: e.clientY });
         }}
       >
-        {done ? <CheckCircle2 size={17} /> : <Circle size={17} />}
-      </button>
-      <div className="vm-task-main">
-        <div className="vm-task-top">
-          <TaskTitle task={task} onRename={(text) => renameTask(projectId, task, text)} />
-          <div className="vm-card-actions" onClick={(e) => e.stopPropagation()} onPointerDown={(e) => e.stopPropagation()}>
-            <span
-              className="vm-icon-button vm-canvas-drag"
-              title={t("canvas.addTask")}
-              draggable
-              onDragStart={(e) => {
-                e.dataTransfer.setData(TASK_DRAG_TYPE, JSON.stringify({ projectId, taskId: task.id }));
-                e.dataTransfer.effectAllowed = "copy";
-              }}
-            >
-              <GripVertical size={14} />
-            </span>
-            <button
-              ref={settingsRef}
-              type="button"
-              className="vm-icon-button"
-              title={t("tasks.settings")}
-              aria-label={t("tasks.settings")}
-              onClick={openProperties}
-            >
-              <Settings2 size={14} />
-            </button>
-            <button
-              type="button"
-              className="vm-icon-button vm-delete"
-              title={t("tasks.delete")}
-              aria-label={t("tasks.delete")}
-              onClick={() => setConfirming(true)}
-            >
-              <Trash2 size={14} />
-            </button>
+        <button
+          type="button"
+          className={`vm-check${done ? " checked" : ""}`}
+          title={done ? t("tasks.markIncomplete") : t("tasks.markComplete")}
+          aria-label={done ? t("tasks.markIncomplete") : t("tasks.markComplete")}
+          aria-pressed={done}
+          data-testid="task-check"
+          onClick={(e) => {
+            e.stopPropagation();
+            toggleTask(projectId, task.id);
+          }}
+        >
+          {done ? <CheckCircle2 size={17} /> : <Circle size={17} />}
+        </button>
+        <div className="vm-task-main">
+          <div className="vm-task-top">
+            <TaskTitle task={task} onRename={(text) => renameTask(projectId, task, text)} />
+            <div className="vm-card-actions" onClick={(e) => e.stopPropagation()} onPointerDown={(e) => e.stopPropagation()}>
+              <span
+                className="vm-icon-button vm-canvas-drag"
+                title={t("canvas.addTask")}
+                draggable
+                onDragStart={(e) => {
+                  e.dataTransfer.setData(TASK_DRAG_TYPE, JSON.stringify({ projectId, taskId: task.id }));
+                  e.dataTransfer.effectAllowed = "copy";
+                }}
+              >
+                <GripVertical size={14} />
+              </span>
+              <button
+                ref={settingsRef}
+                type="button"
+                className="vm-icon-button"
+                title={t("tasks.settings")}
+                aria-label={t("tasks.settings")}
+                onClick={openProperties}
+              >
+                <Settings2 size={14} />
+              </button>
+              <button
+                type="button"
+                className="vm-icon-button vm-delete"
+                title={t("tasks.delete")}
+                aria-label={t("tasks.delete")}
+                onClick={() => setConfirming(true)}
+              >
+                <Trash2 size={14} />
+              </button>
+            </div>
           </div>
+          <SectionLine heading={section} />
+          <TaskChips task={task} onChange={(patch) => updateTask(projectId, task.id, patch)} />
         </div>
-        <SectionLine heading={section} />
-        <TaskChips task={task} onChange={(patch) => updateTask(projectId, task.id, patch)} />
+        {properties && (
+          <TaskPropertiesPopover
+            projectId={projectId}
+            taskId={task.id}
+            anchor={properties}
+            opener={settingsRef.current}
+            onClose={() => setProperties(null)}
+          />
+        )}
+        {menu && (
+          <TaskItemMenu
+            x={menu.x}
+            y={menu.y}
+            projectId={projectId}
+            taskId={task.id}
+            onClose={() => setMenu(null)}
+            onProperties={() => setProperties(ref.current?.getBoundingClientRect() ?? null)}
+          />
+        )}
       </div>
-      {properties && (
-        <TaskPropertiesPopover
-          projectId={projectId}
-          taskId={task.id}
-          anchor={properties}
-          opener={settingsRef.current}
-          onClose={() => setProperties(null)}
-        />
-      )}
-      {menu && (
-        <TaskItemMenu
-          x={menu.x}
-          y={menu.y}
-          projectId={projectId}
-          taskId={task.id}
-          onClose={() => setMenu(null)}
-          onProperties={() => setProperties(ref.current?.getBoundingClientRect() ?? null)}
-        />
-      )}
       {confirming && (
         <ConfirmDelete
           text={task.text}
@@ -151,6 +156,6 @@ export function TaskCard({ projectId, task, active, section, dragEnabled, dropSi
           }}
         />
       )}
-    </div>
+    </>
   );
 }

@@ -1,5 +1,5 @@
 import { ListChecks } from "lucide-react";
-import { useEffect, useMemo, useRef, useState, type CSSProperties } from "react";
+import { useEffect, useMemo, useState, type CSSProperties } from "react";
 import { useNarrowWindow as useNarrow } from "../../kit";
 import { useT } from "../../shell/i18n";
 import { editorFor, onTaskFocus, useStore } from "../../store";
@@ -15,10 +15,13 @@ import { useSectionMap } from "./useSectionMap";
 
 export interface TaskPanelProps {
   projectId: string;
+  /** Narrow windows: whether the drawer is open; the frame also opens it on a click on a highlight. */
+  drawerOpen: boolean;
+  onDrawerOpenChange(open: boolean): void;
 }
 
 /** The shown project's tasks: beside the editor on wide windows, a drawer from the bottom on narrow ones. */
-export function TaskPanel({ projectId }: TaskPanelProps) {
+export function TaskPanel({ projectId, drawerOpen, onDrawerOpenChange: setDrawerOpen }: TaskPanelProps) {
   const { t } = useT();
   const narrow = useNarrow();
   const collapsed = useStore((s) => s.taskPanelCollapsed === true);
@@ -26,20 +29,16 @@ export function TaskPanel({ projectId }: TaskPanelProps) {
   const showContext = useStore((s) => s.showTaskContext === true);
   const colorProperties = useStore((s) => s.projects.find((p) => p.id === projectId)?.statusColors);
   const properties = useMemo(() => statusColorProperties(colorProperties), [colorProperties]);
-  const [drawerOpen, setDrawerOpen] = useState(false);
   const [activeTaskId, setActiveTaskId] = useState<string | null>(null);
   const filters = usePanelFilters(narrow || !collapsed);
   const sections = useSectionMap(projectId, showContext);
   const { width, dragging: resizing, onPointerDown } = usePanelWidth();
-  const narrowRef = useRef(narrow);
-  narrowRef.current = narrow;
 
+  // The caret entering a highlight only marks its task; the drawer opens on a click (the frame's business).
   useEffect(
     () =>
       onTaskFocus((focusedProject, taskId) => {
-        if (focusedProject !== projectId) return;
-        setActiveTaskId(taskId);
-        if (narrowRef.current) setDrawerOpen(true);
+        if (focusedProject === projectId) setActiveTaskId(taskId);
       }),
     [projectId],
   );
