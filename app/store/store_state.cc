@@ -27,6 +27,7 @@ Json projectMirrorJson(const Project& project, bool withTasks) {
   out["doneCount"] = done;
   if (withTasks) {
     Json tasks = Json::array();
+    tasks.get_ref<Json::array_t&>().reserve(project.tasks.size());
     for (const Task& t : project.tasks) tasks.push_back(toJson(t));
     out["tasks"] = std::move(tasks);
   }
@@ -43,13 +44,16 @@ Json fieldMirrorJson(const StoreState& state, std::string_view field) {
 
 Json stateMirrorJson(const StoreState& state) {
   Json out = Json::object();
+  // Sized up front: a library's lists are long, and growing them moves every entry again.
   auto projects = [](const std::vector<Project>& list) {
     Json arr = Json::array();
+    arr.get_ref<Json::array_t&>().reserve(list.size());
     for (const Project& p : list) arr.push_back(projectMirrorJson(p));
     return arr;
   };
   auto folders = [](const std::vector<Folder>& list) {
     Json arr = Json::array();
+    arr.get_ref<Json::array_t&>().reserve(list.size());
     for (const Folder& f : list) arr.push_back(toJson(f));
     return arr;
   };

@@ -15,9 +15,18 @@ namespace velmora::serve {
 
 namespace {
 
+// The server answers on the loopback address only, where compressing gains
+// nothing, yet the HTTP library compresses every reply of a type it knows
+// ("application/json", "application/javascript", "text/…") with Brotli at
+// its slowest setting, on every request: minutes for a large library's
+// snapshot, seconds for the script bundle. These types, which it does not
+// match, leave the bytes as they are.
+constexpr const char* kJson = "application/json; charset=utf-8";
+constexpr const char* kScript = "application/javascript; charset=utf-8";
+
 void jsonReply(httplib::Response& res, int status, const Json& body) {
   res.status = status;
-  res.set_content(body.dump(), "application/json");
+  res.set_content(body.dump(-1, ' ', false, Json::error_handler_t::replace), kJson);
 }
 
 Json errorBody(const std::string& message) { return Json{{"ok", false}, {"error", message}}; }
@@ -133,7 +142,7 @@ void BrowserServer::installRoutes() {
     // Written straight from the result: a snapshot is large, and a copy of it
     // first would cost as much again; text that is not UTF-8 is repaired, not thrown on.
     res.status = 200;
-    res.set_content(result.text(), "application/json");
+    res.set_content(result.text(), kJson);
   });
 
   server_->Get("/api/events", [this](const httplib::Request&, httplib::Response& res) {
@@ -148,7 +157,8 @@ void BrowserServer::installRoutes() {
   server_->Get(R"(/.*)", [](const httplib::Request& req, httplib::Response& res) {
     assets::Asset asset = assets::assetOrIndex(req.path == "/" ? "/index.html" : req.path);
     res.set_header("Cache-Control", asset.path.rfind("/assets/", 0) == 0 ? "max-age=31536000, immutable" : "no-cache");
-    res.set_content(std::move(asset.body), asset.contentType);
+    const bool script = asset.contentType.rfind("text/javascript", 0) == 0;
+    res.set_content(std::move(asset.body), script ? kScript : asset.contentType);
   });
 }
 

@@ -90,6 +90,30 @@ TEST_F(BrowserServerTest, MalformedCallsAreRefusedClearly) {
   }
 }
 
+// Loopback replies go out as they are: compressing them on every request
+// cost minutes for a large library's snapshot and seconds for the script.
+TEST_F(BrowserServerTest, RepliesAndTheScriptAreNotCompressedOnTheWay) {
+  httplib::Client client("127.0.0.1", port_);
+  client.set_decompress(false);
+  const httplib::Headers accepting = {{"Accept-Encoding", "br, gzip"}, {"Authorization", "Bearer secret-token"}};
+  auto reply = client.Post("/api/invoke", accepting, R"({"name":"appInfo","args":{}})", "application/json");
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->has_header("Content-Encoding"));
+  EXPECT_EQ(Json::parse(reply->body, nullptr, false)["ok"], true) << reply->body;
+
+  auto index = client.Get("/");
+  ASSERT_TRUE(index);
+  const std::string html = index->body;
+  const size_t at = html.find("/assets/index-");
+  if (at == std::string::npos) GTEST_SKIP() << "no interface build embedded";
+  const std::string script = html.substr(at, html.find('"', at) - at);
+  auto js = client.Get(script.c_str(), {{"Accept-Encoding", "br, gzip"}});
+  ASSERT_TRUE(js);
+  EXPECT_EQ(js->status, 200);
+  EXPECT_FALSE(js->has_header("Content-Encoding")) << script;
+  EXPECT_EQ(js->get_header_value("Content-Type").rfind("application/javascript", 0), 0u);
+}
+
 TEST_F(BrowserServerTest, EventsReachAnOpenStream) {
   httplib::Client client("127.0.0.1", port_);
   std::string received;

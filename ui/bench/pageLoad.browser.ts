@@ -16,7 +16,7 @@
 import { test, type Browser, type Page } from "@playwright/test";
 import { execFileSync } from "node:child_process";
 import { cpSync, existsSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { cpus, loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { invokeApp, startApp, type RunningApp } from "../e2e/fixtures";
@@ -52,8 +52,19 @@ function dataset(): string {
 const mb = (bytes: number) => `${(bytes / 1048576).toFixed(1)} MB`;
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
 
-/** Sends getSnapshot as the page does and times it to the last byte. */
+/**
+ * Sends getSnapshot as the page does and times it to the last byte. A
+ * connection the server closed as idle between two requests is retried once.
+ */
 async function timedSnapshot(app: RunningApp): Promise<{ ms: number; bytes: number; snapshot: LightSnapshot }> {
+  try {
+    return await snapshotOnce(app);
+  } catch {
+    return await snapshotOnce(app);
+  }
+}
+
+async function snapshotOnce(app: RunningApp): Promise<{ ms: number; bytes: number; snapshot: LightSnapshot }> {
   const t0 = performance.now();
   const response = await fetch(`${app.origin}/api/invoke`, {
     method: "POST",
@@ -158,6 +169,8 @@ test("page load on a library of 10,000 projects", async ({ browser }) => {
       first = await timedSnapshot(app);
     }
     console.log(`core hydrated (seen by the bench) after ${(performance.now() - hydrateStart).toFixed(0)} ms`);
+    // Figures scale with the machine's other work; say how busy it was.
+    console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0]!.toFixed(1)}`);
     const s = first.snapshot;
     const tasks = s.projects.reduce((n, p) => n + (p.taskCount ?? p.tasks?.length ?? 0), 0);
     console.log(

@@ -55,13 +55,15 @@ test("only the rows in view are in the page, and the keyboard reaches a row far 
   await expect(last).toBeInViewport();
   await page.keyboard.press("ArrowUp");
   await expect(projectRow(page, "Item 298")).toBeFocused();
-  await page.keyboard.press("Enter");
-  await expect(page).toHaveURL(new RegExp(`#/project/${ids.get("Item 298")}$`));
 
-  // Back to the top.
+  // Back to the top, and down again to open the row with Enter.
   await page.keyboard.press("Home");
   await expect(first).toBeFocused();
   await expect(first).toBeInViewport();
+  await page.keyboard.press("End");
+  await expect(last).toBeFocused();
+  await page.keyboard.press("Enter");
+  await expect(page).toHaveURL(new RegExp(`#/project/${ids.get("Item 299")}$`));
 });
 
 test("a drop after the list has scrolled lands on the row under the pointer", async ({ page, app }) => {
