@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/documents/search_index.h"
-#include "app/documents/search_service.h"
 #include "app/db/data_dir.h"
 #include "app/db/database.h"
 #include "app/db/load_all.h"
+#include "app/documents/search_index.h"
+#include "app/documents/search_service.h"
 #include "bench/dataset.h"
 
 namespace {
@@ -33,17 +33,19 @@ constexpr int kProjects = 10000;
 constexpr int kFolders = 300;
 
 const char* const kEnglish[] = {
-    "plan", "project", "release", "design", "review", "budget", "launch", "meeting", "customer", "report",
-    "migration", "database", "onboarding", "roadmap", "feedback", "testing", "deploy", "marketing", "research",
-    "interview", "schedule", "invoice", "contract", "prototype", "sprint", "backlog", "analytics", "dashboard",
-    "mobile", "checkout", "payment", "security", "audit", "hiring", "training", "documentation", "support",
-    "the", "and", "with", "for", "before", "after", "next", "week", "team", "update", "draft", "final",
-    "notes", "ideas", "questions", "risks", "owner", "status", "milestone", "quarter", "goal", "metric",
-    "server", "client", "api", "search", "index", "cache", "latency", "storage", "backup", "sync"};
+    "plan",     "project",   "release",   "design",        "review",     "budget",   "launch",   "meeting",
+    "customer", "report",    "migration", "database",      "onboarding", "roadmap",  "feedback", "testing",
+    "deploy",   "marketing", "research",  "interview",     "schedule",   "invoice",  "contract", "prototype",
+    "sprint",   "backlog",   "analytics", "dashboard",     "mobile",     "checkout", "payment",  "security",
+    "audit",    "hiring",    "training",  "documentation", "support",    "the",      "and",      "with",
+    "for",      "before",    "after",     "next",          "week",       "team",     "update",   "draft",
+    "final",    "notes",     "ideas",     "questions",     "risks",      "owner",    "status",   "milestone",
+    "quarter",  "goal",      "metric",    "server",        "client",     "api",      "search",   "index",
+    "cache",    "latency",   "storage",   "backup",        "sync"};
 const char* const kRussian[] = {
-    "план", "проект", "отчёт", "встреча", "бюджет", "задача", "релиз", "дизайн", "клиент", "исследование",
-    "сроки", "команда", "неделя", "итоги", "заметки", "вопросы", "риски", "цель", "квартал", "обновление",
-    "и", "для", "после", "перед", "с", "сервер", "поиск", "резервная", "копия", "оплата"};
+    "план",  "проект",  "отчёт",  "встреча", "бюджет",  "задача",  "релиз", "дизайн",    "клиент",  "исследование",
+    "сроки", "команда", "неделя", "итоги",   "заметки", "вопросы", "риски", "цель",      "квартал", "обновление",
+    "и",     "для",     "после",  "перед",   "с",       "сервер",  "поиск", "резервная", "копия",   "оплата"};
 
 struct Rng {
   uint64_t state = 0x9E3779B97F4A7C15ull;
@@ -93,10 +95,11 @@ class Generator {
           task.id = p.id + "-t" + std::to_string(p.tasks.size());
           task.markId = task.id + "-m";
           task.text = capitalised(words(russian, 3 + rng_.below(4)));
-          inline_.push_back(Json{{"type", "text"},
-                                 {"marks", Json::array({Json{{"type", "taskHighlight"},
-                                                             {"attrs", {{"taskId", task.id}, {"markId", task.markId}}}}})},
-                                 {"text", task.text}});
+          inline_.push_back(
+              Json{{"type", "text"},
+                   {"marks", Json::array({Json{{"type", "taskHighlight"},
+                                               {"attrs", {{"taskId", task.id}, {"markId", task.markId}}}}})},
+                   {"text", task.text}});
           p.tasks.push_back(std::move(task));
         }
         inline_.push_back(text(" " + words(russian, 6 + rng_.below(6)) + "."));
@@ -176,8 +179,8 @@ const SearchIndex& index(int which) {
 
 // Queries as typed into the palette, one keystroke at a time, plus the harder
 // shapes: a subsequence, Cyrillic, a word inside many documents, no match.
-const char* const kQueries[] = {"p", "pl", "pla", "plan", "planning", "prj", "отчёт", "Встреча и", "the team",
-                                "zqxj", "latency budget report"};
+const char* const kQueries[] = {
+    "p", "pl", "pla", "plan", "planning", "prj", "отчёт", "Встреча и", "the team", "zqxj", "latency budget report"};
 
 // Arguments: the data set (0 shared, 1 generated), the query.
 void BM_SearchQuery(benchmark::State& state) {
@@ -202,7 +205,10 @@ void BM_SearchCommand(benchmark::State& state) {
   const DataSet& data = dataSet(static_cast<int>(state.range(0)));
   velmora::core::CommandRegistry registry;
   velmora::documents::registerSearchCommands(
-      registry, [&] { return velmora::documents::SearchRecords{data.projects, data.folders, 1}; },
+      registry,
+      [&] {
+        return velmora::documents::SearchRecords{data.projects, data.folders, 1};
+      },
       [] { return std::string("en"); });
   registry.invoke("search", Json{{"query", "warm"}});  // builds the index once
   const Json args{{"query", "plan"}};
@@ -218,7 +224,9 @@ void BM_SearchAfterEdit(benchmark::State& state) {
   const DataSet& data = dataSet(static_cast<int>(state.range(0)));
   uint64_t revision = 1;
   velmora::documents::SearchService service(
-      [&] { return velmora::documents::SearchRecords{data.projects, data.folders, revision}; },
+      [&] {
+        return velmora::documents::SearchRecords{data.projects, data.folders, revision};
+      },
       [] { return std::string("en"); });
   service.search("warm");  // every project indexed once
   size_t next = 0;

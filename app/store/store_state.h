@@ -27,8 +27,8 @@ struct StoreState {
   std::vector<Folder> folders;    // live; each parent's children in the user's order
   std::vector<Project> trashedProjects;
   std::vector<Folder> trashedFolders;
-  AppSettings settings;           // activeProjectId ... onboardingAdvancedDone
-  int64_t remoteSyncTick = 0;     // only grows
+  AppSettings settings;        // activeProjectId ... onboardingAdvancedDone
+  int64_t remoteSyncTick = 0;  // only grows
   bool hydrated = false;
   bool hydrationError = false;
 };

@@ -25,10 +25,12 @@ void registerPlatformCommands(AppContext& app, PlatformServices services) {
   auto http = services.http;
   core::CommandRegistry& registry = app.registry();
 
-  registry.add({"notificationPermission", {},
-                [notifications](const Json&) { return Json(permissionText(notifications->permission())); }});
-  registry.add({"requestNotificationPermission", {},
-                [notifications](const Json&) { return Json(permissionText(notifications->requestPermission())); }});
+  registry.add({"notificationPermission", {}, [notifications](const Json&) {
+                  return Json(permissionText(notifications->permission()));
+                }});
+  registry.add({"requestNotificationPermission", {}, [notifications](const Json&) {
+                  return Json(permissionText(notifications->requestPermission()));
+                }});
   registry.add({"showNotification",
                 {{"title", ArgType::kString}, {"body", ArgType::kString}},
                 [notifications](const Json& args) {
@@ -36,19 +38,19 @@ void registerPlatformCommands(AppContext& app, PlatformServices services) {
                   if (!s.ok()) throw core::CommandError(s.message());
                   return Json();
                 }});
-  registry.add({"httpFetch", {{"url", ArgType::kString}}, nullptr,
-                [http](const Json& args, core::CommandSpec::Reply reply) {
-                  std::string url = args["url"].get<std::string>();
-                  // The request blocks for up to 30 s; the core thread never waits on it.
-                  std::thread([http, url, reply] {
-                    auto r = http->get(url);
-                    if (!r.ok()) {
-                      reply(core::InvokeResult::failure(r.message()));
-                      return;
-                    }
-                    reply(core::InvokeResult::success(Json{{"status", r.value().status}, {"body", r.value().body}}));
-                  }).detach();
-                }});
+  registry.add(
+      {"httpFetch", {{"url", ArgType::kString}}, nullptr, [http](const Json& args, core::CommandSpec::Reply reply) {
+         std::string url = args["url"].get<std::string>();
+         // The request blocks for up to 30 s; the core thread never waits on it.
+         std::thread([http, url, reply] {
+           auto r = http->get(url);
+           if (!r.ok()) {
+             reply(core::InvokeResult::failure(r.message()));
+             return;
+           }
+           reply(core::InvokeResult::success(Json{{"status", r.value().status}, {"body", r.value().body}}));
+         }).detach();
+       }});
   registry.add({"pagePainted", {{"transport", ArgType::kString, false}}, [](const Json& args) {
                   std::string transport = args.value("transport", "");
                   std::cout << "velmora: page painted (" << (transport.empty() ? "unknown" : transport) << ")"

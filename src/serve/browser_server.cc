@@ -90,9 +90,7 @@ Result<int> BrowserServer::bind(int port) {
   return port_;
 }
 
-std::string BrowserServer::pageUrl() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_;
-}
+std::string BrowserServer::pageUrl() const { return "http://127.0.0.1:" + std::to_string(port_) + "/?token=" + token_; }
 
 void BrowserServer::run() { server_->listen_after_bind(); }
 
@@ -149,8 +147,7 @@ void BrowserServer::installRoutes() {
     auto stream = std::make_shared<EventStream>(app_.events(), stopping_);
     res.set_header("Cache-Control", "no-store");
     res.set_chunked_content_provider(
-        "text/event-stream",
-        [stream](size_t, httplib::DataSink& sink) { return stream->pump(sink); },
+        "text/event-stream", [stream](size_t, httplib::DataSink& sink) { return stream->pump(sink); },
         [stream](bool) { stream->close(); });
   });
 

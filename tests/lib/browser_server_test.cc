@@ -29,7 +29,8 @@ class BrowserServerTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  httplib::Result post(const httplib::Headers& headers, const std::string& body, const std::string& path = "/api/invoke") {
+  httplib::Result post(const httplib::Headers& headers, const std::string& body,
+                       const std::string& path = "/api/invoke") {
     httplib::Client client("127.0.0.1", port_);
     return client.Post(path.c_str(), headers, body, "application/json");
   }
@@ -52,7 +53,9 @@ TEST_F(BrowserServerTest, ChecksHostOriginAndTokenBeforeAnyCommand) {
   } cases[] = {
       {"right token", {{"Authorization", "Bearer secret-token"}}, 200},
       {"right token, own origin", {{"Authorization", "Bearer secret-token"}, {"Origin", origin}}, 200},
-      {"localhost origin", {{"Authorization", "Bearer secret-token"}, {"Origin", "http://localhost:" + std::to_string(port_)}}, 200},
+      {"localhost origin",
+       {{"Authorization", "Bearer secret-token"}, {"Origin", "http://localhost:" + std::to_string(port_)}},
+       200},
       {"no token", {}, 401},
       {"wrong token", {{"Authorization", "Bearer secret-tokem"}}, 401},
       {"token prefix", {{"Authorization", "Bearer secret"}}, 401},
@@ -60,7 +63,9 @@ TEST_F(BrowserServerTest, ChecksHostOriginAndTokenBeforeAnyCommand) {
       {"foreign origin", {{"Authorization", "Bearer secret-token"}, {"Origin", "http://evil.example"}}, 403},
       {"origin on another port", {{"Authorization", "Bearer secret-token"}, {"Origin", "http://127.0.0.1:1"}}, 403},
       {"null origin", {{"Authorization", "Bearer secret-token"}, {"Origin", "null"}}, 403},
-      {"rebinding host", {{"Authorization", "Bearer secret-token"}, {"Host", "evil.example:" + std::to_string(port_)}}, 403},
+      {"rebinding host",
+       {{"Authorization", "Bearer secret-token"}, {"Host", "evil.example:" + std::to_string(port_)}},
+       403},
   };
   for (const auto& c : cases) {
     auto res = post(c.headers, call);
@@ -76,7 +81,11 @@ TEST_F(BrowserServerTest, ChecksHostOriginAndTokenBeforeAnyCommand) {
 TEST_F(BrowserServerTest, MalformedCallsAreRefusedClearly) {
   const httplib::Headers auth = {{"Authorization", "Bearer secret-token"}};
   const std::pair<const char*, int> cases[] = {
-      {"", 400}, {"{", 400}, {"[]", 400}, {R"({"args":{}})", 400}, {R"({"name":5})", 400},
+      {"", 400},
+      {"{", 400},
+      {"[]", 400},
+      {R"({"args":{}})", 400},
+      {R"({"name":5})", 400},
       {R"({"name":"appInfo","args":[1]})", 200},  // the command's own check answers
   };
   for (const auto& [body, status] : cases) {

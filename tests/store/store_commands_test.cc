@@ -1,10 +1,11 @@
 // The store through its commands: argument checks, the snapshot, and the
 // store:changed deltas, which a mirror built by the documented rules must turn
 // into exactly the snapshot.
+#include "app/store/store_commands.h"
+
 #include <gtest/gtest.h>
 
 #include "app/core/command_registry.h"
-#include "app/store/store_commands.h"
 #include "tests/store/store_test_support.h"
 
 namespace velmora::store::testing {
@@ -120,7 +121,8 @@ TEST_F(StoreCommandsTest, DeltasRebuildTheSnapshotThroughAWholeSession) {
   ok("setTimezone", {{"zone", "Europe/Moscow"}});
   ok("convertTaskToProject", {{"projectId", a}, {"taskId", "t2"}});
   ok("ensureDailyNote", {{"dateKey", "2026-03-14"}});
-  ok("addProjectsWithContent", {{"items", {{{"title", "Chat"}, {"content", docOf({{"hi"}})}}}}, {"folderName", "Chats"}});
+  ok("addProjectsWithContent",
+     {{"items", {{{"title", "Chat"}, {"content", docOf({{"hi"}})}}}}, {"folderName", "Chats"}});
   ok("permanentlyDeleteFolder", {{"id", f}});
   ok("setOnboardingDone", {{"tour", "basic"}});
   ok("setCanvasSnap", {{"value", true}});
@@ -176,7 +178,8 @@ TEST_F(StoreCommandsTest, ProjectCountsFollowEveryTaskChangeWithoutResendingTask
       {"massUpdateTasks", {{"projectId", a}, {"taskIds", {"t1", "t2"}}, {"patch", {{"status", "in_progress"}}}}, 2, 0},
       {"deleteTask", {{"projectId", a}, {"taskId", "t1"}}, 1, 0},
       {"restoreTask",
-       {{"projectId", a}, {"task", {{"id", "t1"}, {"text", "One"}, {"markId", "m1"}, {"status", "done"}, {"createdAt", kT0}}}},
+       {{"projectId", a},
+        {"task", {{"id", "t1"}, {"text", "One"}, {"markId", "m1"}, {"status", "done"}, {"createdAt", kT0}}}},
        2,
        1},
   };
@@ -223,7 +226,8 @@ TEST_F(StoreCommandsTest, WrongArgumentsAreRefusedAndChangeNothing) {
       {"setMcpSettings", {{"patch", {{"port", 70000}}}}},
       {"setNotificationSettings", {{"patch", {{"offsets", {"2w"}}}}}},
       {"setProjectStatusColors", {{"id", a}, {"statusColors", {{"blocked", "#000000"}}}}},
-      {"decomposeTask", {{"projectId", a}, {"parentTaskId", "t1"}, {"subtasks", {{{"text", "x"}, {"priority", "urgent"}}}}}},
+      {"decomposeTask",
+       {{"projectId", a}, {"parentTaskId", "t1"}, {"subtasks", {{{"text", "x"}, {"priority", "urgent"}}}}}},
       {"addProjectsWithContent", {{"items", {{{"title", 3}}}}}},
       {"reorderFolders", {{"parentId", nullptr}, {"orderedIds", "a,b"}}},
       {"updateProjectContent", {{"id", a}, {"document", "plain text"}}},

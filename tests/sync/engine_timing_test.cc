@@ -40,7 +40,8 @@ class FakeBackend final : public BackendApi {
     firstStart_.emplace(table, start.updatedAt);
     std::vector<Json> rows;
     if (table == "kv_settings" && start.updatedAt < 5) {
-      rows.push_back({{"key", "canvasSnap"}, {"value", true}, {"created_at", 0}, {"updated_at", 5}, {"deleted_at", nullptr}});
+      rows.push_back(
+          {{"key", "canvasSnap"}, {"value", true}, {"created_at", 0}, {"updated_at", 5}, {"deleted_at", nullptr}});
     }
     return rows;
   }
@@ -161,8 +162,9 @@ class Rig {
   }
   std::optional<Json> meta(const std::string& key) {
     std::promise<std::optional<Json>> p;
-    db_->run<std::optional<Json>>([=](store::Database& db) { return store::getMetaValue(db, key); },
-                                  [&](Result<std::optional<Json>> r) { p.set_value(r.ok() ? r.value() : std::nullopt); });
+    db_->run<std::optional<Json>>(
+        [=](store::Database& db) { return store::getMetaValue(db, key); },
+        [&](Result<std::optional<Json>> r) { p.set_value(r.ok() ? r.value() : std::nullopt); });
     return p.get_future().get();
   }
   size_t outboxSize() {
@@ -284,7 +286,8 @@ TEST(SyncEngineTiming, TriggersOnTheVirtualClock) {
            const auto starts = r.backend().takeStarts();
            EXPECT_EQ(starts.at("kv_settings"), 0) << "the cursor started again";
          },
-         0, {"run", "push kv_settings"}},
+         0,
+         {"run", "push kv_settings"}},
         {kNothing, 1500, none}},
        [](Rig& r) {
          EXPECT_EQ(r.call([&] { return r.account().state().userId; }), "user-second@example.com");
@@ -301,7 +304,8 @@ TEST(SyncEngineTiming, TriggersOnTheVirtualClock) {
     Rig rig;
     rig.signIn("first@example.com");
     ASSERT_EQ(rig.call([&] { return rig.account().state().status; }), AccountStatus::kSignedIn);
-    ASSERT_EQ(rig.meta(std::string(kBootstrappedKey)).value_or(Json()), Json(true)) << "the first activation bootstrapped";
+    ASSERT_EQ(rig.meta(std::string(kBootstrappedKey)).value_or(Json()), Json(true))
+        << "the first activation bootstrapped";
     rig.backend().take();
     int index = 0;
     for (const Step& step : c.steps) {

@@ -77,7 +77,8 @@ TEST_F(ViewCommandsTest, BucketsCarryTheProjectAndTheSectionWhileContextIsShown)
 
 TEST_F(ViewCommandsTest, SectionsAndDocumentOrderOfOneProject) {
   const std::string a = project("Alpha", doc(h(1, text("Top")), p(task("t2", "b"), task("t1", "a"))));
-  EXPECT_EQ(ok("sectionMap", {{"projectId", a}}), (Json{{"t1", {{"heading", "Top"}, {"level", 1}}}, {"t2", {{"heading", "Top"}, {"level", 1}}}}));
+  EXPECT_EQ(ok("sectionMap", {{"projectId", a}}),
+            (Json{{"t1", {{"heading", "Top"}, {"level", 1}}}, {"t2", {{"heading", "Top"}, {"level", 1}}}}));
   EXPECT_EQ(ok("documentTaskOrder", {{"projectId", a}}), (Json{"t2", "t1"}));
   EXPECT_EQ(ok("sectionMap", {{"projectId", "missing"}}), Json::object());
   EXPECT_EQ(ok("documentTaskOrder", {{"projectId", "missing"}}), Json::array());
