@@ -8,6 +8,8 @@ export interface ConfirmDialogProps {
   /** The confirm button is drawn as destructive. */
   danger?: boolean;
   testId?: string;
+  /** Where the focus goes when the dialog closes (else where it was when it opened). */
+  returnFocus?: HTMLElement | null;
   onConfirm: () => void;
   onCancel: () => void;
 }
@@ -17,10 +19,21 @@ export interface ConfirmDialogProps {
  * stays inside, Escape and the backdrop cancel, the focus goes back to where
  * it was). The confirming button has the focus first.
  */
-export function ConfirmDialog({ title, message, confirmLabel, cancelLabel, danger, testId, onConfirm, onCancel }: ConfirmDialogProps) {
+export function ConfirmDialog({
+  title,
+  message,
+  confirmLabel,
+  cancelLabel,
+  danger,
+  testId,
+  returnFocus,
+  onConfirm,
+  onCancel,
+}: ConfirmDialogProps) {
   return (
     <Modal
       title={title}
+      returnFocus={returnFocus}
       onClose={onCancel}
       width={400}
       testId={testId}

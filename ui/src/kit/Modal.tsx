@@ -9,12 +9,14 @@ export interface ModalProps {
   footer?: ReactNode;
   width?: number;
   testId?: string;
+  /** Where the focus goes when the dialog closes (else where it was when it opened). */
+  returnFocus?: HTMLElement | null;
 }
 
 /** A dialog over a dimmed backdrop; a click on the backdrop closes it. */
-export function Modal({ title, onClose, children, footer, width = 420, testId }: ModalProps) {
+export function Modal({ title, onClose, children, footer, width = 420, testId, returnFocus }: ModalProps) {
   const panel = useRef<HTMLDivElement>(null);
-  useModalBehaviour(panel, onClose);
+  useModalBehaviour(panel, onClose, returnFocus);
   return createPortal(
     <div className="modal-backdrop" onMouseDown={(e) => e.target === e.currentTarget && onClose()}>
       <div

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, describe, expect, it } from "vitest";
 import { applyLanguage } from "../shell/i18n";
 import { askConfirm, getPendingConfirm } from "./confirm";
+import { ConfirmDialog } from "./ConfirmDialog";
 import { ConfirmHost } from "./ConfirmHost";
 
 afterEach(() => {
@@ -61,4 +62,35 @@ describe("the shared confirmation", () => {
     expect(screen.queryByTestId("confirm-dialog")).toBeNull();
     expect(document.activeElement).toBe(opener);
   });
+});
+
+it("gives the focus to the button that asked when the click did not focus it", () => {
+  const { rerender } = render(
+    <>
+      <button type="button">trash</button>
+      <input aria-label="elsewhere" />
+    </>,
+  );
+  const trash = screen.getByText("trash");
+  // Engines that do not focus a clicked button leave the focus where it was.
+  screen.getByLabelText("elsewhere").focus();
+  const dialog = (open: boolean) => (
+    <>
+      <button type="button">trash</button>
+      <input aria-label="elsewhere" />
+      {open && (
+        <ConfirmDialog
+          title="Delete task?"
+          confirmLabel="Delete"
+          cancelLabel="Cancel"
+          returnFocus={trash}
+          onConfirm={() => {}}
+          onCancel={() => {}}
+        />
+      )}
+    </>
+  );
+  rerender(dialog(true));
+  rerender(dialog(false));
+  expect(document.activeElement).toBe(trash);
 });

@@ -4,12 +4,14 @@ import { deleteQuote } from "./shownTasks";
 
 export interface ConfirmDeleteProps {
   text: string;
+  /** The button that asked; it has the focus back when the question closes. */
+  opener: HTMLElement | null;
   onConfirm: () => void;
   onCancel: () => void;
 }
 
 /** "Delete task?" in the shared confirmation dialog. */
-export function ConfirmDelete({ text, onConfirm, onCancel }: ConfirmDeleteProps) {
+export function ConfirmDelete({ text, opener, onConfirm, onCancel }: ConfirmDeleteProps) {
   const { t } = useT();
   const quote = deleteQuote(text);
   return (
@@ -20,6 +22,7 @@ export function ConfirmDelete({ text, onConfirm, onCancel }: ConfirmDeleteProps)
       cancelLabel={t("common.cancel")}
       danger
       testId="confirm-delete"
+      returnFocus={opener}
       onConfirm={onConfirm}
       onCancel={onCancel}
     />

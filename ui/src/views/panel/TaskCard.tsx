@@ -31,6 +31,7 @@ export function TaskCard({ projectId, task, active, section, dragEnabled, dropSi
   const { t } = useT();
   const ref = useRef<HTMLDivElement | null>(null);
   const settingsRef = useRef<HTMLButtonElement>(null);
+  const deleteRef = useRef<HTMLButtonElement>(null);
   const [properties, setProperties] = useState<AnchorRect | null>(null);
   const [menu, setMenu] = useState<{ x: number; y: number } | null>(null);
   const [confirming, setConfirming] = useState(false);
@@ -113,6 +114,7 @@ export function TaskCard({ projectId, task, active, section, dragEnabled, dropSi
                 <Settings2 size={14} />
               </button>
               <button
+                ref={deleteRef}
                 type="button"
                 className="vm-icon-button vm-delete"
                 title={t("tasks.delete")}
@@ -149,6 +151,7 @@ export function TaskCard({ projectId, task, active, section, dragEnabled, dropSi
       {confirming && (
         <ConfirmDelete
           text={task.text}
+          opener={deleteRef.current}
           onCancel={() => setConfirming(false)}
           onConfirm={() => {
             setConfirming(false);
