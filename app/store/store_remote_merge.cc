@@ -13,9 +13,9 @@ namespace velmora::store {
 namespace {
 
 // The settings a pull may change; the others stay on the device.
-constexpr std::string_view kPulledSettings[] = {"theme",         "language",   "allTasksViewSettings",
-                                                "showTaskContext", "colors",     "notifications",
-                                                "canvasSnap",    "onboardingBasicDone", "onboardingAdvancedDone"};
+constexpr std::string_view kPulledSettings[] = {
+    "theme",         "language",   "allTasksViewSettings", "showTaskContext",       "colors",
+    "notifications", "canvasSnap", "onboardingBasicDone",  "onboardingAdvancedDone"};
 
 template <typename Record>
 typename std::vector<Record>::iterator findById(std::vector<Record>& list, const std::string& id) {
@@ -63,7 +63,7 @@ void ProjectStore::mergeRemoteRows(Result<ChangedRows> loaded, Completion done) 
       if (heldOpen(id)) continue;
       auto live = findById(state_.projects, id);
       auto trashed = findById(state_.trashedProjects, id);
-      Project* current = live != state_.projects.end() ? &*live
+      Project* current = live != state_.projects.end()             ? &*live
                          : trashed != state_.trashedProjects.end() ? &*trashed
                                                                    : nullptr;
       if (!row) {
@@ -115,9 +115,27 @@ void ProjectStore::mergeRemoteRows(Result<ChangedRows> loaded, Completion done) 
         }
       }
     }
+    // A pull can carry every task of the library: look projects up by id
+    // instead of walking the lists per task. The lists do not change shape
+    // from here until the projects are sorted, after the last lookup.
+    std::unordered_map<std::string_view, Project*> projectsById;
+    projectsById.reserve(state_.projects.size() + state_.trashedProjects.size());
+    for (auto* list : {&state_.projects, &state_.trashedProjects}) {
+      for (Project& p : *list) projectsById.emplace(p.id, &p);  // a live project wins over a trashed twin
+    }
     auto projectById = [&](const std::string& id) -> Project* {
-      if (Project* p = liveProject(id)) return p;
-      return trashedProject(id);
+      auto it = projectsById.find(id);
+      return it == projectsById.end() ? nullptr : it->second;
+    };
+    // Where each task sits in its project's list, built on first use: a
+    // project may receive tens of thousands of tasks in one pull.
+    std::unordered_map<Project*, std::unordered_map<std::string, size_t>> taskSlots;
+    auto slotsOf = [&](Project* p) -> std::unordered_map<std::string, size_t>& {
+      auto [it, added] = taskSlots.try_emplace(p);
+      if (added) {
+        for (size_t i = 0; i < p->tasks.size(); ++i) it->second.emplace(p->tasks[i].id, i);
+      }
+      return it->second;
     };
     for (auto& [id, row] : rows.tasks) {
       const std::string target = row && row->projectId ? *row->projectId : std::string();
@@ -125,6 +143,7 @@ void ProjectStore::mergeRemoteRows(Result<ChangedRows> loaded, Completion done) 
         if (!row || owner->second != target) {
           if (Project* p = projectById(owner->second)) {
             std::erase_if(p->tasks, [&](const Task& t) { return t.id == id; });
+            taskSlots.erase(p);
             delta_.taskRemoved(p->id, id);
           }
         }
@@ -137,9 +156,11 @@ void ProjectStore::mergeRemoteRows(Result<ChangedRows> loaded, Completion done) 
       }
       Task task = std::move(*row);
       task.projectId.reset();
-      if (Task* existing = p->findTask(id)) {
-        *existing = std::move(task);
+      auto& slots = slotsOf(p);
+      if (auto slot = slots.find(id); slot != slots.end()) {
+        p->tasks[slot->second] = std::move(task);
       } else {
+        slots.emplace(id, p->tasks.size());
         p->tasks.push_back(std::move(task));
       }
       delta_.taskUpserted(p->id, id);
@@ -203,9 +224,8 @@ void ProjectStore::mergeRemoteRows(Result<ChangedRows> loaded, Completion done) 
         delta_.reordered(StoreList::kProjects);
       }
     }
-    if (!rows.folders.empty() || std::any_of(rows.meta.begin(), rows.meta.end(), [](const auto& m) {
-          return m.first.starts_with("folderOrder:");
-        })) {
+    if (!rows.folders.empty() || std::any_of(rows.meta.begin(), rows.meta.end(),
+                                             [](const auto& m) { return m.first.starts_with("folderOrder:"); })) {
       state_.folders = orderFolders(std::move(state_.folders), rows.orders);
       delta_.reordered(StoreList::kFolders);
     }
