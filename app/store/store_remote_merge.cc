@@ -66,7 +66,8 @@ void ProjectStore::mergeRemoteRows(Result<ChangedRows> loaded, Completion done) 
       Project* current = live != state_.projects.end()             ? &*live
                          : trashed != state_.trashedProjects.end() ? &*trashed
                                                                    : nullptr;
-      if (!row) {
+      // Out of whichever list holds it, announced.
+      auto dropFromItsList = [&, &id = id] {
         if (live != state_.projects.end()) {
           state_.projects.erase(live);
           delta_.removed(StoreList::kProjects, id);
@@ -74,6 +75,9 @@ void ProjectStore::mergeRemoteRows(Result<ChangedRows> loaded, Completion done) 
           state_.trashedProjects.erase(trashed);
           delta_.removed(StoreList::kTrashedProjects, id);
         }
+      };
+      if (!row) {
+        dropFromItsList();
         if (!documentCache_.pinned(id)) forgetDocuments(id);
         continue;
       }
@@ -90,13 +94,7 @@ void ProjectStore::mergeRemoteRows(Result<ChangedRows> loaded, Completion done) 
         delta_.upserted(wasLive ? StoreList::kProjects : StoreList::kTrashedProjects, id);
         continue;
       }
-      if (live != state_.projects.end()) {
-        state_.projects.erase(live);
-        delta_.removed(StoreList::kProjects, id);
-      } else if (trashed != state_.trashedProjects.end()) {
-        state_.trashedProjects.erase(trashed);
-        delta_.removed(StoreList::kTrashedProjects, id);
-      }
+      dropFromItsList();
       const StoreList list = next.isLive() ? StoreList::kProjects : StoreList::kTrashedProjects;
       (next.isLive() ? state_.projects : state_.trashedProjects).push_back(std::move(next));
       delta_.entered(list, id);
