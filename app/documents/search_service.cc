@@ -11,6 +11,7 @@ SearchService::SearchService(SearchRecordsProvider records, SearchLocaleProvider
 
 void SearchService::forgetAll() {
   projects_.clear();
+  warmCursor_ = 0;
   foldersBuilt_ = false;
   dirty_.clear();
 }
@@ -56,6 +57,9 @@ const SearchRecords& SearchService::refresh() {
     revision_ = current_.revision;
   }
   noted_ = false;
+  // Any change may insert or move a project before the warm-up's position.
+  if (current_.revision != warmedRevision_ || !dirty_.empty()) warmCursor_ = 0;
+  warmedRevision_ = current_.revision;
   for (const std::string& id : dirty_) projects_.erase(id);
   dirty_.clear();
   if (!foldersBuilt_) {
@@ -88,7 +92,10 @@ bool SearchService::warmUp(int budgetMs) {
   const SearchRecords& records = refresh();
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(budgetMs);
   bool builtOne = false;
-  for (const store::Project& p : records.projects) {
+  // Resumes where the last slice stopped: looking every project up again on
+  // each slice made warming a large library quadratic.
+  for (; warmCursor_ < records.projects.size(); ++warmCursor_) {
+    const store::Project& p = records.projects[warmCursor_];
     if (!p.isLive() || projects_.count(p.id)) continue;
     if (builtOne && std::chrono::steady_clock::now() >= until) return false;
     projectIndex(p);

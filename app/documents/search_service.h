@@ -74,6 +74,10 @@ class SearchService {
   std::unordered_set<std::string> dirty_;
   bool noted_ = false;
   std::optional<uint64_t> revision_;
+  // The warm-up's position in the project list, valid while the list is
+  // unchanged since `warmedRevision_`.
+  size_t warmCursor_ = 0;
+  std::optional<uint64_t> warmedRevision_;
 };
 
 // Adds `search` {query: string, limit?: integer >= 0 or null (6)} -> the

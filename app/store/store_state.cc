@@ -44,6 +44,10 @@ Json fieldMirrorJson(const StoreState& state, std::string_view field) {
 
 Json stateMirrorJson(const StoreState& state) {
   Json out = Json::object();
+  // An ordered object is a vector of pairs with a const key, which it copies,
+  // not moves, when it grows: without room made first, every key added after
+  // the lists would copy the whole library again.
+  out.get_ref<Json::object_t&>().reserve(kSettingsKeys.size() + 7);
   // Sized up front: a library's lists are long, and growing them moves every entry again.
   auto projects = [](const std::vector<Project>& list) {
     Json arr = Json::array();

@@ -183,6 +183,23 @@ TEST(SearchService, WarmUpIndexesInSlicesAndLeavesTheSearchNothingToRead) {
   EXPECT_TRUE(records.documentReads.empty());
 }
 
+TEST(SearchService, WarmUpPicksUpAProjectAddedBeforeWhereItStopped) {
+  CountedRecords records;
+  for (const char* id : {"a", "b", "c"}) records.projects.push_back(project(id, id));
+  SearchService service(records.provider());
+  EXPECT_FALSE(service.warmUp(0));
+  EXPECT_FALSE(service.warmUp(0));  // a and b are indexed
+  records.projects.insert(records.projects.begin(), project("new", "new"));
+  ++*records.revision;
+  service.noteChange(Json{{"projects", {{"upsert", {{{"id", "new"}}}}}}});
+  while (!service.warmUp(0)) {
+  }
+  EXPECT_EQ(records.documentReads.size(), 4u);
+  records.documentReads.clear();
+  EXPECT_EQ(service.search("new")[0].hits[0].entry.projectId, "new");
+  EXPECT_TRUE(records.documentReads.empty());
+}
+
 TEST(SearchService, BreaksTiesWithTheProvidedLocale) {
   Records records;
   // Same score and length: only the collation orders them.
