@@ -186,6 +186,9 @@ Result<Project> projectFromJson(const Json& j, ReadWarnings* warnings) {
 
 Json toJson(const Project& p, ProjectForm form) {
   Json out = Json::object();
+  // Room first, and for the counts the mirror adds: a growing ordered object
+  // copies its members (const keys).
+  out.get_ref<Json::object_t&>().reserve(16 + p.extra_.size());
   out["id"] = p.id;
   out["name"] = p.name;
   if (p.kind.isNull()) out["kind"] = nullptr;

@@ -106,6 +106,8 @@ Result<Task> taskFromJson(const Json& j, ReadWarnings* warnings) {
 
 Json toJson(const Task& t) {
   Json out = Json::object();
+  // Room first: a growing ordered object copies its members (const keys).
+  out.get_ref<Json::object_t&>().reserve(11 + t.extra_.size());
   out["id"] = t.id;
   out["text"] = t.text;
   out["markId"] = t.markId;
