@@ -46,7 +46,12 @@ void registerStoreCommands(core::CommandRegistry& registry, ProjectStore& store)
   registerBackupCommands(registry, store);
 
   // --- queries and lifecycle ---
-  add("getSnapshot", {}, [s](const Json&) { return stateMirrorJson(s->state()); });
+  add("getSnapshot", {opt("tasks", ArgType::kBoolean)}, [s](const Json& a) {
+    const auto tasks = a.find("tasks");
+    const bool withTasks = tasks == a.end() || !tasks->is_boolean() || tasks->get<bool>();
+    return stateMirrorJson(s->state(), withTasks);
+  });
+  add("getAllTasks", {}, [s](const Json&) { return tasksMirrorJson(s->state()); });
   add("getProjectContent", {req("id", kStr)}, [s](const Json& a) -> Json {
     const std::string id = str(a, "id");
     auto docs = s->documents(id);

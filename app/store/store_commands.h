@@ -2,7 +2,9 @@
 // argument schemas. Arguments are named as the actions' parameters in lower
 // camel case; records and partial records are passed whole (`patch`, `task`).
 //
-//   getSnapshot {} -> the mirror state (store_state.h; projects without content)
+//   getSnapshot {tasks?: bool = true} -> the mirror state (store_state.h;
+//     projects without content; without tasks when `tasks` is false)
+//   getAllTasks {} -> {projectId: [tasks]} over both project lists
 //   getProjectContent {id} -> {content, canvas} of a live or trashed project, or null
 //   getToasts {} -> [{id, message, tone}]; showToast {message, tone?}; dismissToast {id}
 //   hydrate, applyRemoteSync, flushPendingWrites {} -> null; they complete in the

@@ -85,7 +85,7 @@ bool StoreDelta::empty() const {
 Json StoreDelta::build(const StoreState& state) const {
   Json out = Json::object();
   if (replacedAll_) {
-    out["snapshot"] = stateMirrorJson(state);
+    out["snapshot"] = stateMirrorJson(state, false);
     return out;
   }
   // A project whose tasks changed is sent again for its counts.

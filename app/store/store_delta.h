@@ -4,8 +4,10 @@
 //
 // Payload (every member optional; absent means "unchanged"):
 //   {
-//     "snapshot": {...},            // the whole mirror state (stateMirrorJson);
-//                                   // replaces everything; sent by hydrate and
+//     "snapshot": {...},            // the whole mirror state without tasks
+//                                   // (stateMirrorJson(state, false)); replaces
+//                                   // everything, the tasks to be read with
+//                                   // getAllTasks; sent by hydrate and
 //                                   // applyRemoteSync, then nothing else is sent
 //     "projects":        ListDelta, // live projects
 //     "trashedProjects": ListDelta,

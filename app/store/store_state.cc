@@ -42,17 +42,17 @@ Json fieldMirrorJson(const StoreState& state, std::string_view field) {
   return value ? *value : Json();
 }
 
-Json stateMirrorJson(const StoreState& state) {
+Json stateMirrorJson(const StoreState& state, bool withTasks) {
   Json out = Json::object();
   // An ordered object is a vector of pairs with a const key, which it copies,
   // not moves, when it grows: without room made first, every key added after
   // the lists would copy the whole library again.
   out.get_ref<Json::object_t&>().reserve(kSettingsKeys.size() + 7);
   // Sized up front: a library's lists are long, and growing them moves every entry again.
-  auto projects = [](const std::vector<Project>& list) {
+  auto projects = [withTasks](const std::vector<Project>& list) {
     Json arr = Json::array();
     arr.get_ref<Json::array_t&>().reserve(list.size());
-    for (const Project& p : list) arr.push_back(projectMirrorJson(p));
+    for (const Project& p : list) arr.push_back(projectMirrorJson(p, withTasks));
     return arr;
   };
   auto folders = [](const std::vector<Folder>& list) {
@@ -69,6 +69,22 @@ Json stateMirrorJson(const StoreState& state) {
   out[std::string(kFieldRemoteSyncTick)] = state.remoteSyncTick;
   out[std::string(kFieldHydrated)] = state.hydrated;
   out[std::string(kFieldHydrationError)] = state.hydrationError;
+  return out;
+}
+
+Json tasksMirrorJson(const StoreState& state) {
+  Json out = Json::object();
+  auto& members = out.get_ref<Json::object_t&>();
+  members.reserve(state.projects.size() + state.trashedProjects.size());
+  for (const auto* list : {&state.projects, &state.trashedProjects})
+    for (const Project& p : *list) {
+      Json tasks = Json::array();
+      tasks.get_ref<Json::array_t&>().reserve(p.tasks.size());
+      for (const Task& t : p.tasks) tasks.push_back(toJson(t));
+      // Appended, not looked up: ids are unique, and a keyed insert would scan
+      // the ordered object for each of thousands of projects.
+      members.emplace_back(p.id, std::move(tasks));
+    }
   return out;
 }
 

@@ -44,7 +44,11 @@ Json projectMirrorJson(const Project& project, bool withTasks = true);
 // The value of one scalar field; null for an unknown name.
 Json fieldMirrorJson(const StoreState& state, std::string_view field);
 // Every field: the four lists, the settings, remoteSyncTick, hydrated,
-// hydrationError.
-Json stateMirrorJson(const StoreState& state);
+// hydrationError. Without `withTasks` the projects carry only their counts:
+// a large library's tasks are most of its size, and a page draws its lists
+// before it needs them (tasksMirrorJson brings them).
+Json stateMirrorJson(const StoreState& state, bool withTasks = true);
+// {projectId: [tasks]} for every project of both lists, in list order.
+Json tasksMirrorJson(const StoreState& state);
 
 }  // namespace velmora::store

@@ -42,9 +42,16 @@ void applyList(Json& list, const Json& delta) {
   }
 }
 
-void applyDelta(Json& mirror, const Json& delta) {
+// A snapshot delta comes without tasks; the page then reads them all.
+void applyDelta(Json& mirror, const Json& delta, core::CommandRegistry& registry) {
   if (delta.contains("snapshot")) {
     mirror = delta["snapshot"];
+    const Json tasks = registry.invoke("getAllTasks", Json::object()).result;
+    for (const char* list : {"projects", "trashedProjects"})
+      for (Json& p : mirror[list]) {
+        EXPECT_FALSE(p.contains("tasks"));
+        p["tasks"] = tasks.at(p["id"].get<std::string>());
+      }
     return;
   }
   for (const char* name : {"projects", "trashedProjects", "folders", "trashedFolders"})
@@ -74,7 +81,7 @@ class StoreCommandsTest : public ::testing::Test {
 
   void SetUp() override {
     registerStoreCommands(registry, h.store());
-    h.store().subscribe([this](const Json& delta) { applyDelta(mirror, delta); });
+    h.store().subscribe([this](const Json& delta) { applyDelta(mirror, delta, registry); });
     h.hydrate();
   }
   Json ok(const std::string& name, const Json& args = Json::object()) {
@@ -144,6 +151,20 @@ TEST_F(StoreCommandsTest, SnapshotLeavesOutDocumentsWhichComeOnDemand) {
   EXPECT_FALSE(snap["projects"][0].contains("content"));
   EXPECT_FALSE(snap["projects"][0].contains("canvas"));
   EXPECT_TRUE(snap["projects"][0].contains("tasks"));
+  // Lists first, tasks after: the lean snapshot plus getAllTasks is the whole one.
+  ok("addTask", {{"projectId", a}, {"taskId", "t1"}, {"text", "One"}, {"markId", "m1"}});
+  ok("deleteProject", {{"id", ok("addProject", {{"name", "Gone"}})}});
+  Json lean = ok("getSnapshot", {{"tasks", false}});
+  const Json tasks = ok("getAllTasks");
+  EXPECT_EQ(tasks.size(), 2u);
+  for (const char* list : {"projects", "trashedProjects"})
+    for (Json& p : lean[list]) {
+      EXPECT_FALSE(p.contains("tasks"));
+      EXPECT_TRUE(p.contains("taskCount"));
+      p["tasks"] = tasks.at(p["id"].get<std::string>());
+    }
+  EXPECT_EQ(canonical(lean), canonical(ok("getSnapshot")));
+  EXPECT_EQ(tasks[a][0]["id"], "t1");
   for (const char* field : {"activeProjectId", "theme", "mcp", "remoteSyncTick", "hydrated", "hydrationError"})
     EXPECT_TRUE(snap.contains(field)) << field;
   EXPECT_EQ(ok("getProjectContent", {{"id", a}}), (Json{{"content", docOf({{"body"}})}, {"canvas", nullptr}}));

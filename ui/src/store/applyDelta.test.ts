@@ -113,12 +113,23 @@ function memoryTransport(answers: Record<string, Answer>, { opensAtOnce = true }
   let deliver: ((name: string, payload: unknown) => void) | null = null;
   let status: ((open: boolean) => void) | null = null;
   const calls: Array<{ name: string; args: Record<string, unknown> }> = [];
+  // getAllTasks answers, unless the table does, with the tasks of the last snapshot handed out.
+  let lastSnapshot: MirrorState | null = null;
+  const allTasks = (): InvokeReply => {
+    const out: Record<string, MirrorTask[]> = {};
+    for (const p of [...(lastSnapshot?.projects ?? []), ...(lastSnapshot?.trashedProjects ?? [])]) out[p.id] = p.tasks;
+    return { ok: true, result: out };
+  };
   const transport: Transport = {
     kind: "browser",
     async invoke(name, args): Promise<InvokeReply> {
       calls.push({ name, args });
-      const answer = answers[name];
-      return typeof answer === "function" ? (answer as () => InvokeReply)() : { ok: true, result: answer ?? null };
+      const answer = answers[name] ?? (name === "getAllTasks" ? allTasks : undefined);
+      const reply: InvokeReply = await (typeof answer === "function"
+        ? (answer as () => InvokeReply)()
+        : { ok: true as const, result: answer ?? null });
+      if (name === "getSnapshot" && reply.ok) lastSnapshot = reply.result as MirrorState;
+      return reply;
     },
     connect(d, s) {
       deliver = d;
@@ -178,6 +189,64 @@ describe("StoreMirror", () => {
     await started;
     expect(ids(mirror.state.projects)).toEqual(["old", "new"]);
     expect(mirror.state.activeProjectId).toBe("new");
+  });
+});
+
+describe("StoreMirror: lists first, tasks after", () => {
+  const withTasks = (): MirrorState => ({
+    ...emptyMirrorState(),
+    projects: [project("p1", [task("t1"), task("t2")]), project("p2")],
+    trashedProjects: [project("old", [task("t3")])],
+    hydrated: true,
+  });
+
+  it("draws the lists before the tasks arrive, holds deltas meanwhile and applies them after", async () => {
+    let releaseTasks: (v: InvokeReply) => void = () => {};
+    const full = withTasks();
+    const { transport, calls, emit } = memoryTransport({
+      getSnapshot: () => ({ ok: true, result: { ...full, projects: full.projects.map((p) => ({ ...p, tasks: undefined })) } }),
+      getAllTasks: () => new Promise<InvokeReply>((r) => (releaseTasks = r)),
+    });
+    const mirror = new StoreMirror(new Bridge(transport));
+    let loaded = false;
+    void mirror.whenTasksLoaded().then(() => (loaded = true));
+    const started = mirror.start();
+    await settle();
+    expect(calls.find((c) => c.name === "getSnapshot")?.args).toEqual({ tasks: false });
+    expect(ids(mirror.state.projects)).toEqual(["p1", "p2"]);
+    expect(mirror.state.projects[0]!.tasks).toEqual([]);
+    expect(mirror.state.tasksLoaded).toBe(false);
+
+    // A task added while the tasks travel must survive their arrival.
+    emit("store:changed", { tasks: { p1: { upsert: [task("t9")] } } });
+    releaseTasks({ ok: true, result: { p1: [task("t1"), task("t2")], old: [task("t3")] } });
+    await started;
+    await settle();
+    expect(loaded).toBe(true);
+    expect(mirror.state.tasksLoaded).toBe(true);
+    expect(ids(mirror.state.projects[0]!.tasks)).toEqual(["t1", "t2", "t9"]);
+    expect(mirror.state.projects[1]!.tasks).toEqual([]);
+    expect(ids(mirror.state.trashedProjects[0]!.tasks)).toEqual(["t3"]);
+  });
+
+  it("a snapshot pushed by the core (hydration, a pull) fetches the tasks again", async () => {
+    let tasksNow: Record<string, MirrorTask[]> = {};
+    const { transport, calls, emit } = memoryTransport({
+      getSnapshot: { ...emptyMirrorState(), hydrated: false },
+      getAllTasks: () => ({ ok: true, result: tasksNow }),
+    });
+    const mirror = new StoreMirror(new Bridge(transport));
+    await mirror.start();
+    tasksNow = { p1: [task("t1")] };
+    const snapshot = { ...withTasks(), projects: [project("p1")], trashedProjects: [] };
+    emit("store:changed", { snapshot });
+    expect(mirror.state.tasksLoaded).toBe(false);
+    emit("store:changed", { fields: { activeProjectId: "p1" } });
+    await mirror.whenTasksLoaded();
+    await settle();
+    expect(calls.filter((c) => c.name === "getAllTasks")).toHaveLength(2);
+    expect(ids(mirror.state.projects[0]!.tasks)).toEqual(["t1"]);
+    expect(mirror.state.activeProjectId).toBe("p1");
   });
 });
 

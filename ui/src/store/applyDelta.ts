@@ -59,9 +59,21 @@ function applyTaskDeltas(projects: MirrorProject[], tasks: Record<string, ListDe
   return changed ? out : projects;
 }
 
+/** A snapshot whose projects came without tasks: empty lists until `withAllTasks` fills them. */
+export function withoutTasks(snapshot: MirrorState): MirrorState {
+  const empty = (list: MirrorProject[]) => list.map((p) => (p.tasks ? p : { ...p, tasks: [] }));
+  return { ...snapshot, projects: empty(snapshot.projects), trashedProjects: empty(snapshot.trashedProjects), tasksLoaded: false };
+}
+
+/** The state with every project's tasks as the core sent them ({projectId: tasks}). */
+export function withAllTasks(state: MirrorState, tasks: Record<string, MirrorTask[]>): MirrorState {
+  const fill = (list: MirrorProject[]) => list.map((p) => ({ ...p, tasks: tasks[p.id] ?? [] }));
+  return { ...state, projects: fill(state.projects), trashedProjects: fill(state.trashedProjects), tasksLoaded: true };
+}
+
 /** The state after one "store:changed" delta; unchanged fields keep their identity. */
 export function applyDelta(state: MirrorState, delta: StoreDelta): MirrorState {
-  if (delta.snapshot) return { ...delta.snapshot };
+  if (delta.snapshot) return withoutTasks(delta.snapshot);
   const next: MirrorState = { ...state };
   next.projects = applyListDelta(state.projects, delta.projects, keepTasks);
   next.trashedProjects = applyListDelta(state.trashedProjects, delta.trashedProjects, keepTasks);

@@ -1,5 +1,5 @@
 import type { Bridge } from "../bridge";
-import { applyDelta } from "./applyDelta";
+import { applyDelta, withAllTasks, withoutTasks } from "./applyDelta";
 import { addTaskLocally, deleteTaskLocally, restoreTaskLocally, updateTaskLocally } from "./optimistic";
 import { emptyMirrorState, type MirrorState, type MirrorTask, type StoreDelta } from "./types";
 
@@ -50,16 +50,40 @@ export class StoreMirror {
     await this.reload();
   }
 
-  /** Replaces the state with a fresh snapshot; deltas arriving meanwhile are held and applied after it. */
+  /**
+   * Replaces the state with a fresh snapshot: the lists first, which is all a
+   * large library needs to draw, then every project's tasks. Deltas arriving
+   * meanwhile are held and applied after both.
+   */
   private async reload(): Promise<void> {
     this.pending ??= [];
-    const snapshot = await this.bridge.invoke<MirrorState>("getSnapshot");
+    const snapshot = await this.bridge.invoke<MirrorState>("getSnapshot", { tasks: false });
     // A failed request keeps holding deltas: without a snapshot under them they mean nothing.
-    this.set({ ...snapshot });
+    this.set(withoutTasks(snapshot));
+    await this.loadTasks();
+  }
+
+  /** Fills in the tasks of a snapshot that came without them, holding deltas until then. */
+  private async loadTasks(): Promise<void> {
+    this.pending ??= [];
+    const tasks = await this.bridge.invoke<Record<string, MirrorTask[]>>("getAllTasks");
+    this.set(withAllTasks(this.current, tasks));
     const held = this.pending ?? [];
     this.pending = null;
     // Deltas that crossed the snapshot re-apply harmlessly: they come in order, so the last write wins.
     for (const delta of held) this.apply(delta);
+  }
+
+  /** Resolves once every project's tasks are in the mirror. */
+  whenTasksLoaded(): Promise<void> {
+    if (this.current.tasksLoaded !== false) return Promise.resolve();
+    return new Promise((resolve) => {
+      const stop = this.subscribe((state) => {
+        if (state.tasksLoaded === false) return;
+        stop();
+        resolve();
+      });
+    });
   }
 
   stop(): void {
@@ -80,6 +104,10 @@ export class StoreMirror {
 
   apply(delta: StoreDelta): void {
     this.set(applyDelta(this.current, delta));
+    if (delta.snapshot) {
+      this.pending = [];
+      this.loadTasks().catch((e: unknown) => console.error("[store] tasks after a snapshot failed", e));
+    }
     const content = delta.contentChanged ?? [];
     const canvas = delta.canvasChanged ?? [];
     if (content.length || canvas.length) for (const l of [...this.contentListeners]) l({ content, canvas });

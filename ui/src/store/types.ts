@@ -52,6 +52,12 @@ export interface MirrorState {
   remoteSyncTick: number;
   hydrated: boolean;
   hydrationError: boolean;
+  /**
+   * False while the projects' tasks are on their way: the lists come first so
+   * a large library draws at once, every `tasks` is empty until then. Absent
+   * means loaded.
+   */
+  tasksLoaded?: boolean;
   /** Settings fields (activeProjectId, theme, language, …) sit at the top level too. */
   [field: string]: unknown;
 }

@@ -13,9 +13,11 @@ import { useTreeDrag } from "./useTreeDrag";
 import { useTreeFocus } from "./useTreeFocus";
 
 /** One massUpdateTasks per project, over all of that project's tasks. */
-function applyMassEdit(projectIds: readonly string[], patch: TaskPatch): void {
+async function applyMassEdit(projectIds: readonly string[], patch: TaskPatch): Promise<void> {
   const ids = new Set(projectIds);
-  for (const project of getStoreMirror().state.projects) {
+  const mirror = getStoreMirror();
+  await mirror.whenTasksLoaded();
+  for (const project of mirror.state.projects) {
     if (ids.has(project.id) && project.tasks.length)
       void storeActions.massUpdateTasks(
         project.id,

@@ -53,9 +53,11 @@ export async function applyDrop(result: DropResult): Promise<void> {
   }
 }
 
-export function completeAllTasks(project: MirrorProject): void {
+export async function completeAllTasks(project: MirrorProject): Promise<void> {
   const mirror = getStoreMirror();
-  for (const task of project.tasks) if (task.status !== "done") void mirror.updateTaskDetails(project.id, task.id, { status: "done" });
+  await mirror.whenTasksLoaded();
+  const tasks = mirror.state.projects.find((p) => p.id === project.id)?.tasks ?? [];
+  for (const task of tasks) if (task.status !== "done") void mirror.updateTaskDetails(project.id, task.id, { status: "done" });
 }
 
 export async function copyText(text: string): Promise<void> {

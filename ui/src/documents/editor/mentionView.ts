@@ -28,10 +28,12 @@ export function mentionNodeView({ node }: NodeViewRendererProps) {
   const draw = () => {
     const found = current.attrs.taskId ? findTask(mirror.state, current.attrs.taskId as string) : null;
     const fallback = (current.attrs.label as string | null) ?? "";
-    dom.classList.toggle("is-deleted", !found);
+    // Not known yet is not gone: the tasks come after the lists.
+    const gone = !found && mirror.state.tasksLoaded !== false;
+    dom.classList.toggle("is-deleted", gone);
     dom.classList.toggle("is-done", found?.task.status === "done");
     dom.dataset.status = found?.task.status ?? "";
-    dom.title = found ? "" : t("mentions.deleted");
+    dom.title = gone ? t("mentions.deleted") : "";
     label.textContent = `@${found ? found.task.text.trim() || fallback : fallback}`;
   };
   dom.addEventListener("click", () => {

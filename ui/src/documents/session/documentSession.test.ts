@@ -1,6 +1,7 @@
 import type { Editor, JSONContent } from "@tiptap/core";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { doc, h1, openProject, p, project, record, resetStash, task } from "../testing/editorFixture";
+import { emptyMirrorState } from "../../store";
+import { doc, h1, openProject, p, project, record, resetStash, spansOf, task } from "../testing/editorFixture";
 import { SAVE_DELAY_MS, TITLE_DELAY_MS } from "./documentSession";
 
 let editors: Editor[] = [];
@@ -297,5 +298,34 @@ describe("a fetch of the document that fails", () => {
     leave(o);
     await settle();
     expect(o.callsOf("updateProjectContent").map((s) => [s.id, texts(s.document)])).toEqual([["p1", ["alpha!"]]]);
+  });
+});
+
+describe("tasks that arrive after the lists", () => {
+  it("a snapshot from the core leaves highlights alone until the tasks are back, then reconciles against them", async () => {
+    let hold: Promise<void> | null = null;
+    let release = () => {};
+    const o = await openProject([project("p1", [record("t1", { text: "Ship" })])], "p1", doc(p(task("Ship", "t1")), p("x<a>")), {
+      getAllTasks: async () => {
+        if (hold) await hold;
+        return { p1: [record("t1", { text: "Ship" })] };
+      },
+    });
+    editors.push(o.editor);
+    hold = new Promise<void>((r) => (release = r));
+    // Hydration or a pull: the lists come at once, the tasks later.
+    o.core.emit("store:changed", { snapshot: { ...emptyMirrorState(), projects: [project("p1")], hydrated: true, activeProjectId: "p1" } });
+    expect(o.tasksOf()).toEqual([]);
+    type(o.editor, "y");
+    await settle();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(spansOf(o.editor)).toEqual([["t1", "Ship"]]);
+
+    release();
+    await settle();
+    await new Promise((r) => setTimeout(r, 0));
+    expect(spansOf(o.editor)).toEqual([["t1", "Ship"]]);
+    expect(o.tasksOf().map((t) => t.id)).toEqual(["t1"]);
+    expect(o.core.calls.filter((c) => ["deleteTask", "restoreTask", "addTask"].includes(c.name))).toEqual([]);
   });
 });

@@ -20,6 +20,9 @@ export interface SessionStore extends TaskActions {
   subscribe(listener: (state: MirrorState, previous: MirrorState) => void): () => void;
 }
 
+/** Whether the mirror holds the projects' tasks (a fresh snapshot brings them after its lists). */
+const tasksLoaded = (state: MirrorState) => state.tasksLoaded !== false;
+
 export interface SessionDeps {
   store: SessionStore;
   invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
@@ -128,6 +131,9 @@ export class DocumentSession {
       }
       return;
     }
+    // Highlights are matched against the project's tasks as the document loads:
+    // against a list not yet here they would all look orphaned.
+    await this.whenTasksLoaded();
     // A later show or reload has taken over.
     if (serial !== this.loadSerial || this.editor.isDestroyed) return;
     this.remoteFetch = false;
@@ -235,9 +241,26 @@ export class DocumentSession {
     this.reconcileNow(local ?? undefined);
   }
 
+  private whenTasksLoaded(): Promise<void> {
+    if (tasksLoaded(this.deps.store.state)) return Promise.resolve();
+    return new Promise((resolve) => {
+      const stop = this.deps.store.subscribe((state) => {
+        if (!tasksLoaded(state)) return;
+        stop();
+        resolve();
+      });
+      this.stops.push(stop);
+    });
+  }
+
   reconcileNow(local?: LocalChange): void {
     const projectId = this.projectId;
     if (!projectId || this.editor.isDestroyed) return;
+    if (!tasksLoaded(this.deps.store.state)) {
+      // Done once the tasks are in (storeChanged).
+      this.reconcileWanted = true;
+      return;
+    }
     this.reconcileWanted = false;
     this.localEdits = null;
     this.editsSinceReconcile = 0;
@@ -255,7 +278,7 @@ export class DocumentSession {
   }
 
   private syncTexts(projectId: string): void {
-    if (projectId !== this.projectId) return;
+    if (projectId !== this.projectId || !tasksLoaded(this.deps.store.state)) return;
     syncTaskTexts(this.editor.state.doc, projectId, this.tasks(), this.deps.store);
   }
 
@@ -273,6 +296,7 @@ export class DocumentSession {
   private storeChanged(state: MirrorState, previous: MirrorState): void {
     const project = this.project(state);
     if (!project) return;
+    if (tasksLoaded(state) && !tasksLoaded(previous) && this.reconcileWanted) this.scheduleReconcile();
     if (project !== this.project(previous)) this.knownName = project.name;
     if (state.remoteSyncTick !== previous.remoteSyncTick && state.remoteSyncTick !== this.loadedTick) this.reloadRemote();
   }

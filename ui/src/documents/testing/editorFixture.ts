@@ -7,7 +7,7 @@ import { DOMSerializer, type Node as PMNode, type Schema } from "@tiptap/pm/mode
 import { Transform } from "@tiptap/pm/transform";
 import { Bridge } from "../../bridge/bridge";
 import type { InvokeReply, Transport } from "../../bridge/types";
-import { emptyMirrorState, StoreMirror, type MirrorProject, type MirrorTask } from "../../store";
+import { emptyMirrorState, StoreMirror, type MirrorProject, type MirrorState, type MirrorTask } from "../../store";
 import { buildEditorExtensions } from "../editor/buildEditorExtensions";
 import { DocumentSession } from "../session/documentSession";
 import { TaskStash } from "../tasks/taskStash";
@@ -62,8 +62,18 @@ export const record = (id: string, extra: Partial<MirrorTask> = {}): MirrorTask 
 
 export const project = (id: string, tasks: MirrorTask[] = []): MirrorProject => ({ id, name: id, tasks, createdAt: 1 });
 
+/** getAllTasks as the core answers it, from the projects of the table's snapshot. */
+function allTasksOf(answers: Answers, args: Record<string, unknown>): Record<string, MirrorTask[]> | null {
+  const snapshot = answers.getSnapshot?.(args) as MirrorState | null | undefined;
+  if (!snapshot) return null;
+  const out: Record<string, MirrorTask[]> = {};
+  for (const p of [...snapshot.projects, ...snapshot.trashedProjects]) out[p.id] = p.tasks ?? [];
+  return out;
+}
+
 /** A core that answers every command with null except the table, and records the calls. */
 export function memoryCore(answers: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
+  answers.getAllTasks ??= (args) => allTasksOf(answers, args);
   const calls: Array<{ name: string; args: Record<string, unknown> }> = [];
   let deliver: ((name: string, payload: unknown) => void) | null = null;
   const transport: Transport = {
@@ -90,6 +100,7 @@ type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
  * anything in the test file reaches the bridge; `answers` may be changed later.
  */
 export function installSharedCore(answers: Answers = {}) {
+  answers.getAllTasks ??= (args) => allTasksOf(answers, args);
   const calls: Array<{ name: string; args: Record<string, unknown> }> = [];
   const handler = {
     async postMessage(message: unknown) {
