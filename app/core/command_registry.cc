@@ -75,13 +75,15 @@ Json InvokeResult::toJson() const {
   } else {
     out["error"] = error;
   }
+  if (seq) out["seq"] = *seq;
   return out;
 }
 
 std::string InvokeResult::text() const {
   const auto dump = [](const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); };
-  if (!ok) return R"({"ok":false,"error":)" + dump(Json(error)) + "}";
-  return R"({"ok":true,"result":)" + dump(result) + "}";
+  const std::string tail = seq ? R"(,"seq":)" + std::to_string(*seq) + "}" : "}";
+  if (!ok) return R"({"ok":false,"error":)" + dump(Json(error)) + tail;
+  return R"({"ok":true,"result":)" + dump(result) + tail;
 }
 
 std::optional<std::string> checkArgs(const std::vector<ArgSpec>& schema, const Json& args) {

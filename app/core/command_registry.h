@@ -3,6 +3,7 @@
 // before a command runs, so a call with a wrong type changes nothing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -43,10 +44,13 @@ struct InvokeResult {
   bool ok = false;
   Json result;        // when ok
   std::string error;  // when !ok
+  // The last store change published when the reply was made (see
+  // CommandDispatcher::setReplyStamp); written as "seq" when set.
+  std::optional<uint64_t> seq;
 
   static InvokeResult success(Json result);
   static InvokeResult failure(std::string error);
-  Json toJson() const;  // {"ok":true,"result":…} or {"ok":false,"error":"…"}
+  Json toJson() const;  // {"ok":true,"result":…[,"seq":N]} or {"ok":false,"error":"…"[,"seq":N]}
   // toJson() as compact text, without copying the result first; text that is
   // not valid UTF-8 is written with replacement characters.
   std::string text() const;

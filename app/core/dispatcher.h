@@ -16,7 +16,11 @@ class CommandDispatcher {
 
   CommandDispatcher(EventLoop& loop, const CommandRegistry& registry) : loop_(loop), registry_(registry) {}
 
-  // `done` runs on the core thread.
+  // Stamps every reply with `lastSeq()` taken as the reply is made (any
+  // thread). Set once, before the loop starts.
+  void setReplyStamp(std::function<uint64_t()> lastSeq) { replyStamp_ = std::move(lastSeq); }
+
+  // `done` runs on the core thread for synchronous commands.
   void invoke(std::string name, Json args, Done done);
   // Blocks the calling thread until the command has run. REQUIRES: not the core thread,
   // or the loop is not started.
@@ -24,7 +28,10 @@ class CommandDispatcher {
 
  private:
   EventLoop& loop_;
+  Done stamped(Done done) const;
+
   const CommandRegistry& registry_;
+  std::function<uint64_t()> replyStamp_;
 };
 
 }  // namespace velmora::core

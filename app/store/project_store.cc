@@ -48,6 +48,9 @@ void ProjectStore::publish() {
   Json payload = delta_.build(state_);
   delta_.clear();
   if (payload.empty()) return;
+  const uint64_t seq = publishedSeq_.load(std::memory_order_relaxed) + 1;
+  payload["seq"] = seq;
+  publishedSeq_.store(seq, std::memory_order_release);
   if (events_) events_->emit(std::string(kStoreChangedEvent), payload);
   // Copy: a listener may unsubscribe itself.
   auto listeners = listeners_;

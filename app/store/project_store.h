@@ -30,6 +30,7 @@
 // the store is gone are dropped.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -101,6 +102,10 @@ class ProjectStore {
   ToastStore& toasts() { return toasts_; }
   int subscribe(Listener listener);
   void unsubscribe(int id);
+  // The number of the last "store:changed" delta (its `seq`; 0 before the
+  // first). Any thread: a command's reply carries it, so that the page can
+  // wait until its mirror has applied what the command changed.
+  uint64_t publishedSeq() const { return publishedSeq_.load(std::memory_order_acquire); }
 
   // --- Hydration and sync (store_hydrate.cc) ---
   // First load. Concurrent calls share one load; after a successful load it
@@ -326,6 +331,7 @@ class ProjectStore {
   StoreState state_;
   StoreDelta delta_;
   int actionDepth_ = 0;
+  std::atomic<uint64_t> publishedSeq_{0};  // written on the core thread only
   std::map<int, Listener> listeners_;
   int nextListener_ = 1;
   PendingQueue content_, canvas_;

@@ -24,6 +24,9 @@ InstalledStore installStore(AppContext& app) {
   auto& module = app.own(std::move(created.value()));
   store::ProjectStore& projects = module.store();
   store::registerStoreCommands(app.registry(), projects);
+  // Replies tell the page which delta they follow, so that awaiting a command
+  // and then reading the mirror sees what the command did.
+  app.dispatcher().setReplyStamp([&projects] { return projects.publishedSeq(); });
   views::registerViewCommands(app.registry(), {&projects, [&app] { return app.clock().nowMs(); },
                                                [&projects] {
                                                  const std::string& chosen = projects.state().settings.language;

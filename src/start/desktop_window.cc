@@ -115,7 +115,7 @@ gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* message, WebKitScr
   auto* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)));
   w->app->dispatcher().invoke(call["name"].get<std::string>(), std::move(args),
                               [reply, context](core::InvokeResult result) {
-                                g_idle_add(deliverReply, new PendingReply{reply, context, result.toJson().dump()});
+                                g_idle_add(deliverReply, new PendingReply{reply, context, result.text()});
                               });
   return TRUE;
 }

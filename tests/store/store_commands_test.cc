@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/command_registry.h"
+#include "app/core/dispatcher.h"
 #include "tests/store/store_test_support.h"
 
 namespace velmora::store::testing {
@@ -142,6 +143,35 @@ TEST_F(StoreCommandsTest, DeltasRebuildTheSnapshotThroughAWholeSession) {
   h.open();
   h.hydrate();
   EXPECT_EQ(canonical(stateMirrorJson(h.state())), canonical(before));
+}
+
+// The page holds a reply until its mirror has applied the delta the reply
+// names: the numbers must count every delta, and a reply must name at least
+// the delta its own command published.
+TEST_F(StoreCommandsTest, DeltasAreNumberedInOrderAndEachReplyNamesTheLastOne) {
+  std::vector<uint64_t> seqs;
+  h.store().subscribe([&](const Json& delta) { seqs.push_back(delta.at("seq").get<uint64_t>()); });
+  core::CommandDispatcher dispatcher(h.loop(), registry);
+  dispatcher.setReplyStamp([this] { return h.store().publishedSeq(); });
+  const uint64_t before = h.store().publishedSeq();
+
+  core::InvokeResult added = dispatcher.invokeSync("addProject", {{"name", "Alpha"}});
+  ASSERT_TRUE(added.ok) << added.error;
+  ASSERT_FALSE(seqs.empty());
+  EXPECT_EQ(added.seq, seqs.back());
+  core::InvokeResult renamed = dispatcher.invokeSync("renameProject", {{"id", added.result}, {"name", "Beta"}});
+  EXPECT_EQ(renamed.seq, seqs.back());
+  h.settle();
+  // A refused call changes nothing and still names the last delta sent.
+  core::InvokeResult refused = dispatcher.invokeSync("renameProject", {{"id", 5}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.seq, seqs.back());
+
+  for (size_t i = 0; i < seqs.size(); ++i) EXPECT_EQ(seqs[i], before + i + 1);
+  const std::string tail = ",\"seq\":" + std::to_string(seqs.back()) + "}";
+  EXPECT_TRUE(renamed.text().ends_with(tail)) << renamed.text();
+  EXPECT_TRUE(refused.text().ends_with(tail)) << refused.text();
+  EXPECT_EQ(renamed.toJson().at("seq"), seqs.back());
 }
 
 TEST_F(StoreCommandsTest, SnapshotLeavesOutDocumentsWhichComeOnDemand) {

@@ -15,7 +15,7 @@
 //   VELMORA_BENCH_RUNS    page loads to time (default 3)
 import { test, type Browser, type Page } from "@playwright/test";
 import { execFileSync } from "node:child_process";
-import { cpSync, existsSync, mkdtempSync, rmSync } from "node:fs";
+import { cpSync, existsSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { cpus, loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -53,28 +53,42 @@ const mb = (bytes: number) => `${(bytes / 1048576).toFixed(1)} MB`;
 const median = (xs: number[]) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)] ?? NaN;
 
 /**
- * Sends getSnapshot as the page does and times it to the last byte. A
+ * Sends a command as the page does and times it to the last byte. A
  * connection the server closed as idle between two requests is retried once.
  */
-async function timedSnapshot(app: RunningApp): Promise<{ ms: number; bytes: number; snapshot: LightSnapshot }> {
+async function timedCall<T>(
+  app: RunningApp,
+  name: string,
+  args: Record<string, unknown> = {},
+): Promise<{ ms: number; bytes: number; result: T }> {
   try {
-    return await snapshotOnce(app);
+    return await callOnce<T>(app, name, args);
   } catch {
-    return await snapshotOnce(app);
+    return await callOnce<T>(app, name, args);
   }
 }
 
-async function snapshotOnce(app: RunningApp): Promise<{ ms: number; bytes: number; snapshot: LightSnapshot }> {
+async function callOnce<T>(
+  app: RunningApp,
+  name: string,
+  args: Record<string, unknown>,
+): Promise<{ ms: number; bytes: number; result: T }> {
   const t0 = performance.now();
   const response = await fetch(`${app.origin}/api/invoke`, {
     method: "POST",
     headers: { "Content-Type": "application/json", Authorization: `Bearer ${app.token}` },
-    body: JSON.stringify({ name: "getSnapshot", args: {} }),
+    body: JSON.stringify({ name, args }),
   });
   const text = await response.text();
   const ms = performance.now() - t0;
-  return { ms, bytes: Buffer.byteLength(text), snapshot: (JSON.parse(text) as { result: LightSnapshot }).result };
+  return { ms, bytes: Buffer.byteLength(text), result: (JSON.parse(text) as { result: T }).result };
 }
+
+/** The lists the page loads first: the snapshot without tasks. */
+const timedSnapshot = async (app: RunningApp) => {
+  const r = await timedCall<LightSnapshot>(app, "getSnapshot", { tasks: false });
+  return { ...r, snapshot: r.result };
+};
 
 /**
  * A project with a 1 MB document: the dataset spreads them evenly over the
@@ -172,14 +186,21 @@ test("page load on a library of 10,000 projects", async ({ browser }) => {
     // Figures scale with the machine's other work; say how busy it was.
     console.log(`machine: ${cpus().length} cores, load average ${loadavg()[0]!.toFixed(1)}`);
     const s = first.snapshot;
-    const tasks = s.projects.reduce((n, p) => n + (p.taskCount ?? p.tasks?.length ?? 0), 0);
+    const liveTasks = s.projects.reduce((n, p) => n + (p.taskCount ?? p.tasks?.length ?? 0), 0);
     console.log(
-      `library: ${s.projects.length} live projects, ${s.trashedProjects.length} trashed, ${s.folders.length} folders, ${tasks} live tasks`,
+      `library: ${s.projects.length} live projects, ${s.trashedProjects.length} trashed, ${s.folders.length} folders, ${liveTasks} live tasks`,
     );
 
     const snaps = [];
-    for (let i = 0; i < 3; i++) snaps.push(await timedSnapshot(app));
-    console.log(`getSnapshot: ${mb(snaps[0]!.bytes)}, ${median(snaps.map((x) => x.ms)).toFixed(0)} ms (median of 3, to the last byte)`);
+    const tasks = [];
+    for (let i = 0; i < 3; i++) {
+      snaps.push(await timedSnapshot(app));
+      tasks.push(await timedCall(app, "getAllTasks"));
+    }
+    const listsMs = median(snaps.map((x) => x.ms));
+    const tasksMs = median(tasks.map((x) => x.ms));
+    console.log(`lists (getSnapshot without tasks): ${mb(snaps[0]!.bytes)}, ${listsMs.toFixed(0)} ms (median of 3, to the last byte)`);
+    console.log(`every task (getAllTasks): ${mb(tasks[0]!.bytes)}, ${tasksMs.toFixed(0)} ms (median of 3)`);
 
     const large = await largeDocumentProject(app, s);
     console.log(`large document: project ${large.id}, ${mb(large.bytes)} of JSON`);
@@ -198,6 +219,22 @@ test("page load on a library of 10,000 projects", async ({ browser }) => {
       `median of ${runs.length}: sidebar ${m("sidebarMs").toFixed(0)} ms, ${m("domNodes")} DOM nodes, JS heap ${mb(m("heapBytes"))}, ` +
         `palette ${m("paletteMs").toFixed(0)} ms, document ${m("documentMs").toFixed(0)} ms`,
     );
+    // For the table scripts/bench prints at the end.
+    const out = process.env.VELMORA_BENCH_OUT;
+    if (out)
+      writeFileSync(
+        join(out, "page.json"),
+        JSON.stringify({
+          sidebarMs: m("sidebarMs"),
+          paletteMs: m("paletteMs"),
+          documentMs: m("documentMs"),
+          heapMb: m("heapBytes") / (1 << 20),
+          domNodes: m("domNodes"),
+          listsMb: snaps[0]!.bytes / (1 << 20),
+          listsMs,
+          tasksMs,
+        }),
+      );
   } finally {
     await app.stop();
     rmSync(work, { recursive: true, force: true });

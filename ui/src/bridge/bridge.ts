@@ -16,6 +16,7 @@ export class Bridge {
   private lostEvents = false;
   private readonly openWaiters = new Set<() => void>();
   private readonly reopenListeners = new Set<() => void>();
+  private replyGate: ((seq: number) => Promise<void>) | null = null;
 
   constructor(private readonly transport: Transport) {}
 
@@ -23,10 +24,28 @@ export class Bridge {
     return this.transport.kind;
   }
 
+  /**
+   * Runs a command. A reply and the deltas the command caused travel apart;
+   * with a reply gate set, the call resolves only once the mirror holds them,
+   * so reading the mirror after awaiting a command sees what it did.
+   */
   async invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
     const reply = await this.transport.invoke(name, args);
+    if (reply.seq !== undefined && this.replyGate) await this.replyGate(reply.seq);
     if (!reply.ok) throw new CommandError(name, reply.error);
     return reply.result as T;
+  }
+
+  /** invoke() without the gate, with the reply's `seq`: how the mirror loads its own state. */
+  async invokeWithSeq<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<{ result: T; seq?: number }> {
+    const reply = await this.transport.invoke(name, args);
+    if (!reply.ok) throw new CommandError(name, reply.error);
+    return { result: reply.result as T, seq: reply.seq };
+  }
+
+  /** Set by the store mirror: resolves once the mirror has applied delta `seq`. */
+  setReplyGate(gate: ((seq: number) => Promise<void>) | null): void {
+    this.replyGate = gate;
   }
 
   listen(name: string, listener: Listener): () => void {

@@ -1,5 +1,10 @@
 /** A reply from the core: the command's result or its error text. */
-export type InvokeReply = { ok: true; result: unknown } | { ok: false; error: string };
+/**
+ * A command's answer. `seq` numbers the last "store:changed" delta the core
+ * had sent when it answered: the store mirror holds the reply until it has
+ * applied that delta.
+ */
+export type InvokeReply = ({ ok: true; result: unknown } | { ok: false; error: string }) & { seq?: number };
 
 /** One way of reaching the core: the desktop window's message handler or the browser-mode HTTP API. */
 export interface Transport {

@@ -1,8 +1,8 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { Bridge } from "../bridge/bridge";
 import type { InvokeReply, Transport } from "../bridge/types";
 import { applyDelta, applyListDelta } from "./applyDelta";
-import { StoreMirror } from "./storeMirror";
+import { REPLY_WAIT_MS, StoreMirror } from "./storeMirror";
 import { projectTaskCounts } from "./taskCounts";
 import { emptyMirrorState, type MirrorProject, type MirrorState, type MirrorTask, type StoreDelta } from "./types";
 
@@ -298,5 +298,101 @@ describe("StoreMirror and its event stream", () => {
     stream(true);
     await settle();
     expect(ids(mirror.state.projects)).toEqual(["a"]);
+  });
+});
+
+describe("StoreMirror: a command's reply after its delta", () => {
+  /** A core whose answers the test releases one by one, each with the seq the core would stamp. */
+  function gatedCore() {
+    const replies: Array<(reply: InvokeReply) => void> = [];
+    const t = memoryTransport({
+      getSnapshot: () => ({ ok: true, result: { ...emptyMirrorState(), hydrated: true }, seq: 0 }),
+      addProject: () => new Promise<InvokeReply>((r) => replies.push(r)),
+    });
+    const bridge = new Bridge(t.transport);
+    return { ...t, mirror: new StoreMirror(bridge), bridge, replies };
+  }
+  const added = (seq: number) => ({ projects: { upsert: [project("p9")] }, seq });
+
+  it.each([
+    ["the reply comes first: it waits for its delta", ["reply", "delta"]],
+    ["the delta comes first: the reply resolves at once", ["delta", "reply"]],
+  ])("%s", async (_name, order) => {
+    const { mirror, bridge, emit, replies } = gatedCore();
+    await mirror.start();
+    let seen: string[] | null = null;
+    const call = bridge.invoke<string>("addProject", { name: "p9", kind: "text" }).then(() => (seen = ids(mirror.state.projects)));
+    await settle();
+    for (const step of order) {
+      if (step === "reply") replies[0]!({ ok: true, result: "p9", seq: 1 });
+      else emit("store:changed", added(1));
+      await settle();
+    }
+    await call;
+    expect(seen).toEqual(["p9"]);
+  });
+
+  it("a reply that crosses a reload resolves once the new snapshot and the deltas held under it are in", async () => {
+    let release: (v: InvokeReply) => void = () => {};
+    let snapshotCalls = 0;
+    const { transport, emit, stream } = memoryTransport({
+      getSnapshot: () => {
+        snapshotCalls++;
+        if (snapshotCalls === 1) return { ok: true, result: { ...emptyMirrorState(), hydrated: true }, seq: 0 };
+        return new Promise<InvokeReply>((r) => (release = r));
+      },
+      addProject: () => ({ ok: true, result: "p9", seq: 3 }),
+    });
+    const bridge = new Bridge(transport);
+    const mirror = new StoreMirror(bridge);
+    await mirror.start();
+    stream(false);
+    stream(true);
+    await settle();
+    let resolved = false;
+    const call = bridge.invoke("addProject", { name: "p9", kind: "text" }).then(() => (resolved = true));
+    emit("store:changed", added(3));
+    await settle();
+    expect(resolved).toBe(false);
+    release({ ok: true, result: { ...emptyMirrorState(), projects: [project("a")], hydrated: true }, seq: 2 });
+    await call;
+    expect(ids(mirror.state.projects)).toEqual(["a", "p9"]);
+  });
+
+  it("a reply whose delta never arrives (the stream broke) is let through after a while", async () => {
+    vi.useFakeTimers();
+    try {
+      const { mirror, bridge, replies } = gatedCore();
+      await mirror.start();
+      let resolved = false;
+      const call = bridge.invoke("addProject", { name: "p9", kind: "text" }).then(() => (resolved = true));
+      replies[0]!({ ok: true, result: "p9", seq: 7 });
+      await vi.advanceTimersByTimeAsync(REPLY_WAIT_MS - 1);
+      expect(resolved).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      await call;
+      expect(resolved).toBe(true);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("a failed command's error comes after its delta too; a reply without seq is not held", async () => {
+    const { transport, emit } = memoryTransport({
+      getSnapshot: { ...emptyMirrorState(), hydrated: true },
+      deleteFolder: () => ({ ok: false, error: "no such folder", seq: 1 }),
+      toggleFolder: () => ({ ok: true, result: null }),
+    });
+    const bridge = new Bridge(transport);
+    const mirror = new StoreMirror(bridge);
+    await mirror.start();
+    await expect(bridge.invoke("toggleFolder", { id: "f" })).resolves.toBeNull();
+    let failed = false;
+    const call = bridge.invoke("deleteFolder", { id: "f", mode: "cascade" }).catch(() => (failed = true));
+    await settle();
+    expect(failed).toBe(false);
+    emit("store:changed", { fields: { theme: "dark" }, seq: 1 });
+    await call;
+    expect(failed).toBe(true);
   });
 });

@@ -3,6 +3,9 @@ import { applyDelta, withAllTasks, withoutTasks } from "./applyDelta";
 import { addTaskLocally, deleteTaskLocally, restoreTaskLocally, updateTaskLocally } from "./optimistic";
 import { emptyMirrorState, type MirrorState, type MirrorTask, type StoreDelta } from "./types";
 
+/** How long a command's reply waits for its delta before it is let through anyway (the stream is down). */
+export const REPLY_WAIT_MS = 5000;
+
 export type MirrorListener = (state: MirrorState, previous: MirrorState) => void;
 export type ContentListener = (ids: { content: string[]; canvas: string[] }) => void;
 
@@ -18,6 +21,9 @@ export class StoreMirror {
   private stopListening: (() => void) | null = null;
   /** Deltas held while a snapshot is on its way; null when they apply at once. */
   private pending: StoreDelta[] | null = null;
+  /** The last delta applied (or the one a loaded snapshot follows). */
+  private appliedSeq = 0;
+  private readonly seqWaiters = new Set<{ seq: number; done: () => void }>();
 
   constructor(private readonly bridge: Bridge) {}
 
@@ -42,9 +48,11 @@ export class StoreMirror {
     const stopReopen = this.bridge.onEventsReopened(() => {
       this.reload().catch((e: unknown) => console.error("[store] snapshot after reconnecting failed", e));
     });
+    this.bridge.setReplyGate((seq) => this.whenApplied(seq));
     this.stopListening = () => {
       stopDeltas();
       stopReopen();
+      this.bridge.setReplyGate(null);
     };
     await this.bridge.whenEventsOpen();
     await this.reload();
@@ -57,21 +65,52 @@ export class StoreMirror {
    */
   private async reload(): Promise<void> {
     this.pending ??= [];
-    const snapshot = await this.bridge.invoke<MirrorState>("getSnapshot", { tasks: false });
+    const { result: snapshot, seq } = await this.bridge.invokeWithSeq<MirrorState>("getSnapshot", { tasks: false });
     // A failed request keeps holding deltas: without a snapshot under them they mean nothing.
     this.set(withoutTasks(snapshot));
-    await this.loadTasks();
+    await this.loadTasks(seq);
   }
 
-  /** Fills in the tasks of a snapshot that came without them, holding deltas until then. */
-  private async loadTasks(): Promise<void> {
+  /**
+   * Fills in the tasks of a snapshot that came without them, holding deltas
+   * until then; `seq` is the delta the snapshot follows.
+   */
+  private async loadTasks(seq: number | undefined): Promise<void> {
     this.pending ??= [];
-    const tasks = await this.bridge.invoke<Record<string, MirrorTask[]>>("getAllTasks");
+    const { result: tasks } = await this.bridge.invokeWithSeq<Record<string, MirrorTask[]>>("getAllTasks");
     this.set(withAllTasks(this.current, tasks));
     const held = this.pending ?? [];
     this.pending = null;
     // Deltas that crossed the snapshot re-apply harmlessly: they come in order, so the last write wins.
     for (const delta of held) this.apply(delta);
+    this.advanceSeq(seq);
+  }
+
+  /**
+   * Resolves once the mirror has applied delta `seq`, or a snapshot taken
+   * after it; after `timeoutMs` regardless, so a reply whose delta was lost
+   * with a broken stream does not hang its caller.
+   */
+  whenApplied(seq: number, timeoutMs = REPLY_WAIT_MS): Promise<void> {
+    if (seq <= this.appliedSeq) return Promise.resolve();
+    return new Promise((resolve) => {
+      const waiter = {
+        seq,
+        done: () => {
+          clearTimeout(timer);
+          this.seqWaiters.delete(waiter);
+          resolve();
+        },
+      };
+      const timer = setTimeout(waiter.done, timeoutMs);
+      this.seqWaiters.add(waiter);
+    });
+  }
+
+  private advanceSeq(seq: number | undefined): void {
+    if (seq === undefined || seq <= this.appliedSeq) return;
+    this.appliedSeq = seq;
+    for (const waiter of [...this.seqWaiters]) if (waiter.seq <= seq) waiter.done();
   }
 
   /** Resolves once every project's tasks are in the mirror. */
@@ -104,9 +143,12 @@ export class StoreMirror {
 
   apply(delta: StoreDelta): void {
     this.set(applyDelta(this.current, delta));
+    // A snapshot counts as applied once its tasks are in too.
     if (delta.snapshot) {
       this.pending = [];
-      this.loadTasks().catch((e: unknown) => console.error("[store] tasks after a snapshot failed", e));
+      this.loadTasks(delta.seq).catch((e: unknown) => console.error("[store] tasks after a snapshot failed", e));
+    } else {
+      this.advanceSeq(delta.seq);
     }
     const content = delta.contentChanged ?? [];
     const canvas = delta.canvasChanged ?? [];

@@ -79,6 +79,8 @@ export interface StoreDelta {
   fields?: Record<string, unknown>;
   contentChanged?: string[];
   canvasChanged?: string[];
+  /** Numbers the deltas in the order the core sent them (absent from cores that do not). */
+  seq?: number;
 }
 
 export const emptyMirrorState = (): MirrorState => ({

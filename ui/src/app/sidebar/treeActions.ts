@@ -1,7 +1,7 @@
 // What the sidebar's dialogs, menus and drops do, as store actions.
 
 import { askConfirm } from "../../kit";
-import { storeActions, whenMirror } from "../../shell/actions";
+import { storeActions } from "../../shell/actions";
 import { t } from "../../shell/i18n";
 import { navigate, projectHref } from "../../shell/routes";
 import { getStoreMirror, type MirrorFolder, type MirrorProject } from "../../store";
@@ -16,8 +16,7 @@ export async function createProject(name: string, kind: "text" | "canvas", folde
     const folder = getStoreMirror().state.folders.find((f) => f.id === folderId);
     if (folder && !folder.isOpen) await storeActions.toggleFolder(folderId);
   }
-  // The route resolves against the mirror; wait until it holds the new project.
-  await whenMirror((s) => s.projects.some((p) => p.id === id));
+  // The route resolves against the mirror, which holds the project once its command has answered.
   navigate(projectHref(id));
 }
 

@@ -1,4 +1,4 @@
-export { storeActions, whenMirror } from "./storeActions";
+export { storeActions } from "./storeActions";
 export type { ViewName } from "./storeActions";
 export { flushBeforeClose, onPageClosing } from "./pageClosing";
 export { isModShortcut, shortcutChar } from "./shortcutKey";

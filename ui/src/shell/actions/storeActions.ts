@@ -3,7 +3,6 @@
 // refuses only malformed calls, and those are programming errors here.
 
 import { invoke } from "../../bridge";
-import { getStoreMirror, type MirrorState } from "../../store";
 import type { ColorSettings, StatusKey } from "../theme/userColors";
 
 export type ViewName = "project" | "dashboard" | "allTasks" | "trash" | "decompose";
@@ -36,31 +35,9 @@ export const storeActions = {
   moveProjectToFolder: (projectId: string, folderId: string | null) => call("moveProjectToFolder", { projectId, folderId }),
   moveFolderToFolder: (id: string, parentId: string | null) => call("moveFolderToFolder", { id, parentId }),
   reorderFolders: (parentId: string | null, orderedIds: string[]) => call("reorderFolders", { parentId, orderedIds }),
-  reorderProjectsInFolder: (folderId: string | null, orderedIds: string[]) =>
-    call("reorderProjectsInFolder", { folderId, orderedIds }),
+  reorderProjectsInFolder: (folderId: string | null, orderedIds: string[]) => call("reorderProjectsInFolder", { folderId, orderedIds }),
   massUpdateTasks: (projectId: string, taskIds: string[], patch: Record<string, unknown>) =>
     call("massUpdateTasks", { projectId, taskIds, patch }),
   setColors: (patch: ColorSettings) => call("setColors", { patch }),
   dismissToast: (id: number) => call("dismissToast", { id }),
 };
-
-/**
- * Resolves once the mirror shows a state that `ready` accepts (a command's
- * reply and its delta travel separately), or after `timeoutMs` regardless.
- */
-export function whenMirror(ready: (state: MirrorState) => boolean, timeoutMs = 3000): Promise<void> {
-  const mirror = getStoreMirror();
-  if (ready(mirror.state)) return Promise.resolve();
-  return new Promise((resolve) => {
-    const stop = mirror.subscribe((state) => {
-      if (!ready(state)) return;
-      finish();
-    });
-    const timer = window.setTimeout(finish, timeoutMs);
-    function finish() {
-      stop();
-      window.clearTimeout(timer);
-      resolve();
-    }
-  });
-}
