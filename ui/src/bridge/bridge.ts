@@ -1,4 +1,5 @@
 import { createBrowserTransport, takeToken } from "./browserTransport";
+import type { CommandArgList, CommandName, CommandResult } from "./commands";
 import { createDesktopTransport, hasDesktopBridge } from "./desktopTransport";
 import { CommandError, type Transport } from "./types";
 
@@ -29,6 +30,7 @@ export class Bridge {
    * with a reply gate set, the call resolves only once the mirror holds them,
    * so reading the mirror after awaiting a command sees what it did.
    */
+  invoke<K extends CommandName>(name: K, ...args: CommandArgList<K>): Promise<CommandResult<K>>;
   async invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
     const reply = await this.transport.invoke(name, args);
     if (reply.seq !== undefined && this.replyGate) await this.replyGate(reply.seq);
@@ -37,6 +39,7 @@ export class Bridge {
   }
 
   /** invoke() without the gate, with the reply's `seq`: how the mirror loads its own state. */
+  invokeWithSeq<K extends CommandName>(name: K, ...args: CommandArgList<K>): Promise<{ result: CommandResult<K>; seq?: number }>;
   async invokeWithSeq<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<{ result: T; seq?: number }> {
     const reply = await this.transport.invoke(name, args);
     if (!reply.ok) throw new CommandError(name, reply.error);
@@ -146,8 +149,8 @@ export function isNativeShell(): boolean {
   return hasDesktopBridge();
 }
 
-export function invoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
-  return getBridge().invoke<T>(name, args);
+export function invoke<K extends CommandName>(name: K, ...args: CommandArgList<K>): Promise<CommandResult<K>> {
+  return getBridge().invoke(name, ...args);
 }
 
 export function listen(name: string, listener: Listener): () => void {

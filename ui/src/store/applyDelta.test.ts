@@ -321,7 +321,7 @@ describe("StoreMirror: a command's reply after its delta", () => {
     const { mirror, bridge, emit, replies } = gatedCore();
     await mirror.start();
     let seen: string[] | null = null;
-    const call = bridge.invoke<string>("addProject", { name: "p9", kind: "text" }).then(() => (seen = ids(mirror.state.projects)));
+    const call = bridge.invoke("addProject", { name: "p9", kind: "text" }).then(() => (seen = ids(mirror.state.projects)));
     await settle();
     for (const step of order) {
       if (step === "reply") replies[0]!({ ok: true, result: "p9", seq: 1 });

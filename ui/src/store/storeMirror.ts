@@ -65,7 +65,7 @@ export class StoreMirror {
    */
   private async reload(): Promise<void> {
     this.pending ??= [];
-    const { result: snapshot, seq } = await this.bridge.invokeWithSeq<MirrorState>("getSnapshot", { tasks: false });
+    const { result: snapshot, seq } = await this.bridge.invokeWithSeq("getSnapshot", { tasks: false });
     // A failed request keeps holding deltas: without a snapshot under them they mean nothing.
     this.set(withoutTasks(snapshot));
     await this.loadTasks(seq);
@@ -77,7 +77,7 @@ export class StoreMirror {
    */
   private async loadTasks(seq: number | undefined): Promise<void> {
     this.pending ??= [];
-    const { result: tasks } = await this.bridge.invokeWithSeq<Record<string, MirrorTask[]>>("getAllTasks");
+    const { result: tasks } = await this.bridge.invokeWithSeq("getAllTasks");
     this.set(withAllTasks(this.current, tasks));
     const held = this.pending ?? [];
     this.pending = null;

@@ -1,11 +1,13 @@
+import type { CommandArgList, CommandName, Invoke } from "../bridge";
+
+export type { Invoke };
+
 /**
  * Tells the core's sync engine what only the page knows: the window gained
  * focus, the browser came back online or went offline, and whether the page
  * is visible (the 90-second sync runs only while it is). Failures are logged
  * and otherwise ignored: the engine's other triggers still run.
  */
-export type Invoke = (name: string, args?: Record<string, unknown>) => Promise<unknown>;
-
 export interface TriggerTarget {
   addEventListener(type: string, listener: () => void): void;
   removeEventListener(type: string, listener: () => void): void;
@@ -19,10 +21,10 @@ export interface TriggerEnvironment {
 
 /** Starts reporting; returns a function that stops it. */
 export function startSyncTriggers(invoke: Invoke, env: TriggerEnvironment = defaultEnvironment()): () => void {
-  const send = (name: string, args: Record<string, unknown> = {}) => {
-    invoke(name, args).catch((e) => console.error(`[sync] ${name} failed`, e));
+  const send = <K extends CommandName>(name: K, ...args: CommandArgList<K>) => {
+    invoke(name, ...args).catch((e) => console.error(`[sync] ${name} failed`, e));
   };
-  const onFocus = () => send("syncWindowFocused");
+  const onFocus = () => send("syncWindowFocused", {});
   const onOnline = () => send("syncOnline", { online: true });
   const onOffline = () => send("syncOnline", { online: false });
   const onVisibility = () => send("syncPageVisible", { visible: env.document.visibilityState === "visible" });

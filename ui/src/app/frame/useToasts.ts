@@ -1,11 +1,7 @@
 import { useEffect, useState } from "react";
-import { getBridge } from "../../bridge";
+import { getBridge, type Toast } from "../../bridge";
 
-export interface Toast {
-  id: number;
-  message: string;
-  tone: string;
-}
+export type { Toast };
 
 /** The core's toast list: read once, then followed through "toasts:changed". */
 export function useToasts(): Toast[] {
@@ -18,7 +14,7 @@ export function useToasts(): Toast[] {
       if (Array.isArray(list)) setToasts(list);
     });
     bridge
-      .invoke<Toast[]>("getToasts")
+      .invoke("getToasts")
       .then((list) => live && Array.isArray(list) && setToasts((current) => (current.length ? current : list)))
       .catch(() => {});
     return () => {

@@ -1,24 +1,6 @@
-export type SearchKind = "project" | "heading" | "task" | "text" | "folder";
+import type { SearchGroup, SearchHit, SearchKind } from "../../bridge";
 
-export interface SearchHit {
-  kind: SearchKind;
-  key: string;
-  label: string;
-  labelRanges: [number, number][];
-  score: number;
-  title: string;
-  subtitle?: string;
-  projectId?: string;
-  taskId?: string;
-  folderId?: string;
-  heading?: string;
-  headingOcc?: number;
-}
-
-export interface SearchGroup {
-  kind: SearchKind | "recent";
-  hits: SearchHit[];
-}
+export type { SearchGroup, SearchHit, SearchKind };
 
 export const GROUP_CAPTION: Record<SearchGroup["kind"], string> = {
   recent: "search.recent",

@@ -21,7 +21,7 @@ export function useSearchResults(query: string): SearchGroup[] {
       return;
     }
     let live = true;
-    invoke<SearchGroup[]>("search", { query: trimmed })
+    invoke("search", { query: trimmed })
       .then((result) => live && setGroups(Array.isArray(result) ? result : []))
       .catch((e: unknown) => {
         console.error("[search] failed", e);

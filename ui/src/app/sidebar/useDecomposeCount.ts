@@ -13,7 +13,7 @@ export function useDecomposeCount(): number {
   useEffect(() => {
     let live = true;
     const timer = window.setTimeout(() => {
-      invoke<{ overdue?: number; soon?: number }>("decomposeCounts")
+      invoke("decomposeCounts")
         .then((c) => live && setCount((c?.overdue ?? 0) + (c?.soon ?? 0)))
         .catch(() => live && setCount(0));
     }, 150);

@@ -46,7 +46,7 @@ export async function saveTextFile(text: string, fileName: string): Promise<void
 export async function exportMarkdown(projectId: string, flush: () => void): Promise<void> {
   try {
     flush();
-    const { text, fileName } = await invoke<{ text: string; fileName: string }>("exportProjectMarkdown", { id: projectId });
+    const { text, fileName } = await invoke("exportProjectMarkdown", { id: projectId });
     await saveTextFile(text, fileName);
   } catch (e) {
     console.error("Markdown export failed", e);
@@ -56,7 +56,7 @@ export async function exportMarkdown(projectId: string, flush: () => void): Prom
 
 /** Inserts Markdown at the caret as one ordinary (undoable) edit; returns the number of blocks. */
 export async function importMarkdownAtCursor(editor: Editor, text: string): Promise<number> {
-  const { html, count } = await invoke<{ html: string; count: number }>("markdownToPmHtml", { text });
+  const { html, count } = await invoke("markdownToPmHtml", { text });
   const at = editor.state.selection.from;
   if (!editor.chain().focus().insertContentAt(at, html).run()) throw new Error("the Markdown could not be inserted");
   return count;

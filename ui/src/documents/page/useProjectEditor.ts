@@ -111,7 +111,7 @@ export function useProjectEditor(
     });
     session = new DocumentSession(editor, {
       store: mirror,
-      invoke: (name, args) => invoke(name, args),
+      invoke: (name, ...args) => invoke(name, ...args),
       scrollElement: () => scrollRef.current,
       onLoaded: (id) => loadedRef.current(id),
     });

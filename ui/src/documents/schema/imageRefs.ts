@@ -20,7 +20,7 @@ export function getCachedImage(hash: string): string | null {
 
 /** Stores a picture through the core and returns its reference. */
 export async function storeImage(dataUrl: string): Promise<string> {
-  const { hash } = await invoke<{ hash: string; ref: string }>("storeImage", { dataUrl });
+  const { hash } = await invoke("storeImage", { dataUrl });
   resolved.set(hash, dataUrl);
   return imageRefFromHash(hash);
 }
@@ -43,7 +43,7 @@ export function loadImage(hash: string): Promise<string | null> {
       listenForLateLoads();
       const late = new Promise<string | null>((resolve) => waiting.set(hash, resolve));
       // The core answers at once from its cache, or later through "image:loaded".
-      const answer = await invoke<string | null>("resolveImage", { ref: imageRefFromHash(hash) });
+      const answer = await invoke("resolveImage", { ref: imageRefFromHash(hash) });
       const dataUrl = answer === null ? await late : answer || null;
       if (dataUrl) resolved.set(hash, dataUrl);
       return dataUrl;

@@ -1,6 +1,7 @@
 import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { EditorState, Selection, TextSelection, type Transaction } from "@tiptap/pm/state";
+import type { Invoke } from "../../bridge";
 import type { MirrorProject, MirrorState, MirrorTask } from "../../store";
 import { documentTitle } from "../editor/documentTitle";
 import { changeRegion, regionTouchesTasks } from "../tasks/changeRegion";
@@ -25,7 +26,7 @@ const tasksLoaded = (state: MirrorState) => state.tasksLoaded !== false;
 
 export interface SessionDeps {
   store: SessionStore;
-  invoke(name: string, args: Record<string, unknown>): Promise<unknown>;
+  invoke: Invoke;
   /** The element whose scroll position a reload keeps. */
   scrollElement?(): HTMLElement | null;
   /** Told after each load (the page reveals routes and headings then). */
@@ -119,7 +120,7 @@ export class DocumentSession {
     this.setFailure(null);
     let content: unknown = null;
     try {
-      const reply = (await this.deps.invoke("getProjectContent", { id: projectId })) as { content?: unknown } | null;
+      const reply = await this.deps.invoke("getProjectContent", { id: projectId });
       content = reply?.content ?? null;
     } catch (e) {
       console.error("[editor] loading the document failed", e);

@@ -249,7 +249,7 @@ export async function openProject(projects: MirrorProject[], projectId: string, 
   const scroller = document.createElement("div");
   const session = new DocumentSession(h.editor, {
     store: mirror,
-    invoke: (name, args) => core.bridge.invoke(name, args),
+    invoke: (name, ...args) => core.bridge.invoke(name, ...args),
     scrollElement: () => scroller,
   });
   // Markers come out before the load, so the loaded document is what the core

@@ -1,14 +1,7 @@
+import type { ColorMap, ColorSettings, PriorityKey, StatusKey } from "../../bridge";
 import { hexWithAlpha } from "./hexWithAlpha";
 
-export type StatusKey = "not_started" | "in_progress" | "done";
-export type PriorityKey = "low" | "medium" | "high";
-export type ColorMap<K extends string> = Partial<Record<K, string | null>>;
-
-export interface ColorSettings {
-  status?: ColorMap<StatusKey>;
-  priority?: ColorMap<PriorityKey>;
-  overdue?: string | null;
-}
+export type { ColorMap, ColorSettings, PriorityKey, StatusKey };
 
 export const STATUS_KEYS: readonly StatusKey[] = ["not_started", "in_progress", "done"];
 export const PRIORITY_KEYS: readonly PriorityKey[] = ["high", "medium", "low"];

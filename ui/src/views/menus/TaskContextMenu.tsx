@@ -36,7 +36,7 @@ export function TaskContextMenu({ x, y, projectId, taskId, onClose, onGoToTask, 
           <MenuItem
             onSelect={() => {
               onClose();
-              invoke<string | null>("convertTaskToProject", { projectId, taskId })
+              invoke("convertTaskToProject", { projectId, taskId })
                 .then((id) => id && navigate(projectHref(id)))
                 .catch(logFailure("convertTaskToProject"));
             }}

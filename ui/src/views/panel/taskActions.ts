@@ -49,7 +49,7 @@ export function moveTaskToProject(projectId: string, taskId: string, targetId: s
 
 export async function convertTaskToProject(projectId: string, taskId: string): Promise<string | null> {
   try {
-    return await invoke<string | null>("convertTaskToProject", { projectId, taskId });
+    return await invoke("convertTaskToProject", { projectId, taskId });
   } catch (e) {
     logFailure("convertTaskToProject")(e);
     return null;
@@ -67,7 +67,7 @@ export async function putTasksInDocumentOrder(projectId: string, tasks: readonly
   const editor = editorFor(projectId);
   const inDocument = editor
     ? editor.taskIdsInDocumentOrder()
-    : await invoke<string[]>("documentTaskOrder", { projectId }).catch(() => [] as string[]);
+    : await invoke("documentTaskOrder", { projectId }).catch(() => [] as string[]);
   const ids = documentOrderIds(inDocument, tasks);
   if (ids.length > 0) reorderTasks(projectId, ids);
 }

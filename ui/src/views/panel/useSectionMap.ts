@@ -1,11 +1,8 @@
 import { useEffect, useState } from "react";
-import { invoke } from "../../bridge";
+import { invoke, type Section } from "../../bridge";
 import { getStoreMirror } from "../../store";
 
-export interface Section {
-  heading: string;
-  level: number;
-}
+export type { Section };
 
 /** The project's task → heading map while `enabled`; refetched when the document changes. */
 export function useSectionMap(projectId: string, enabled: boolean): Record<string, Section> {
@@ -17,7 +14,7 @@ export function useSectionMap(projectId: string, enabled: boolean): Record<strin
     }
     let live = true;
     const load = () =>
-      invoke<Record<string, Section>>("sectionMap", { projectId })
+      invoke("sectionMap", { projectId })
         .then((m) => live && setMap(m))
         .catch((e: unknown) => console.error("[views] sectionMap failed", e));
     void load();

@@ -1,12 +1,8 @@
 import { useEffect, useState } from "react";
-import { invoke } from "../../bridge";
+import { invoke, type Backlink } from "../../bridge";
 import { useStore } from "../../store";
 
-export interface Backlink {
-  projectId: string;
-  projectName: string;
-  count: number;
-}
+export type { Backlink };
 
 /** Projects whose documents mention the task, most mentions first; refetched when the projects change. */
 export function useBacklinks(taskId: string): Backlink[] {
@@ -14,7 +10,7 @@ export function useBacklinks(taskId: string): Backlink[] {
   const [links, setLinks] = useState<Backlink[]>([]);
   useEffect(() => {
     let live = true;
-    invoke<Backlink[]>("mentionBacklinks", { taskId })
+    invoke("mentionBacklinks", { taskId })
       .then((rows) => live && setLinks(rows))
       .catch((e: unknown) => console.error("[views] backlinks failed", e));
     return () => {
