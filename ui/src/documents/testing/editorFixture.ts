@@ -80,7 +80,7 @@ export function memoryCore(answers: Record<string, (args: Record<string, unknown
     kind: "browser",
     async invoke(name, args): Promise<InvokeReply> {
       calls.push({ name, args });
-      return { ok: true, result: answers[name]?.(args) ?? null };
+      return { ok: true, result: (await answers[name]?.(args)) ?? null };
     },
     connect(d, status) {
       deliver = d;
