@@ -97,7 +97,7 @@ export type CommandName = keyof Commands;
 export type CommandArgs<K extends CommandName> = Commands[K]["args"];
 export type CommandResult<K extends CommandName> = Commands[K]["result"];
 
-/** The arguments after the name: left out when the command requires none. */
+/** The arguments after the name, optional when the command requires none. */
 export type CommandArgList<K extends CommandName> =
   Record<never, never> extends CommandArgs<K> ? [args?: CommandArgs<K>] : [args: CommandArgs<K>];
 

@@ -1,13 +1,13 @@
 import type { CommandArgList, CommandName, Invoke } from "../bridge";
 
-export type { Invoke };
-
 /**
  * Tells the core's sync engine what only the page knows: the window gained
  * focus, the browser came back online or went offline, and whether the page
  * is visible (the 90-second sync runs only while it is). Failures are logged
  * and otherwise ignored: the engine's other triggers still run.
  */
+export type { Invoke };
+
 export interface TriggerTarget {
   addEventListener(type: string, listener: () => void): void;
   removeEventListener(type: string, listener: () => void): void;
