@@ -24,30 +24,48 @@ bool fitsUnsigned(const Json& v, double max) {
 
 const char* describe(ArgType type) {
   switch (type) {
-    case ArgType::kString: return "a string";
-    case ArgType::kBoolean: return "a boolean";
-    case ArgType::kNumber: return "a number";
-    case ArgType::kInteger: return "an integer";
-    case ArgType::kUInt16: return "an integer from 0 to 65535";
-    case ArgType::kUInt64: return "a non-negative integer";
-    case ArgType::kObject: return "an object";
-    case ArgType::kArray: return "an array";
-    case ArgType::kAny: return "a value";
+    case ArgType::kString:
+      return "a string";
+    case ArgType::kBoolean:
+      return "a boolean";
+    case ArgType::kNumber:
+      return "a number";
+    case ArgType::kInteger:
+      return "an integer";
+    case ArgType::kUInt16:
+      return "an integer from 0 to 65535";
+    case ArgType::kUInt64:
+      return "a non-negative integer";
+    case ArgType::kObject:
+      return "an object";
+    case ArgType::kArray:
+      return "an array";
+    case ArgType::kAny:
+      return "a value";
   }
   return "a value";
 }
 
 bool matches(ArgType type, const Json& v) {
   switch (type) {
-    case ArgType::kString: return v.is_string();
-    case ArgType::kBoolean: return v.is_boolean();
-    case ArgType::kNumber: return v.is_number() && std::isfinite(v.get<double>());
-    case ArgType::kInteger: return isWholeNumber(v);
-    case ArgType::kUInt16: return fitsUnsigned(v, 65535.0);
-    case ArgType::kUInt64: return fitsUnsigned(v, 18446744073709551615.0);
-    case ArgType::kObject: return v.is_object();
-    case ArgType::kArray: return v.is_array();
-    case ArgType::kAny: return true;
+    case ArgType::kString:
+      return v.is_string();
+    case ArgType::kBoolean:
+      return v.is_boolean();
+    case ArgType::kNumber:
+      return v.is_number() && std::isfinite(v.get<double>());
+    case ArgType::kInteger:
+      return isWholeNumber(v);
+    case ArgType::kUInt16:
+      return fitsUnsigned(v, 65535.0);
+    case ArgType::kUInt64:
+      return fitsUnsigned(v, 18446744073709551615.0);
+    case ArgType::kObject:
+      return v.is_object();
+    case ArgType::kArray:
+      return v.is_array();
+    case ArgType::kAny:
+      return true;
   }
   return false;
 }

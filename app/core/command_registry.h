@@ -24,7 +24,7 @@ enum class ArgType {
   kUInt64,   // whole number >= 0
   kObject,
   kArray,
-  kAny,      // any JSON value, null included
+  kAny,  // any JSON value, null included
 };
 
 struct ArgSpec {

@@ -24,9 +24,8 @@ InvokeResult CommandDispatcher::invokeSync(const std::string& name, const Json& 
   auto promise = std::make_shared<std::promise<InvokeResult>>();
   auto future = promise->get_future();
   auto answered = std::make_shared<std::once_flag>();
-  auto reply = stamped([promise, answered](InvokeResult r) {
-    std::call_once(*answered, [&] { promise->set_value(std::move(r)); });
-  });
+  auto reply = stamped(
+      [promise, answered](InvokeResult r) { std::call_once(*answered, [&] { promise->set_value(std::move(r)); }); });
   if (loop_.running() && !loop_.isLoopThread()) {
     invoke(name, args, reply);
   } else {

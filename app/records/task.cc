@@ -99,8 +99,8 @@ Result<Task> taskFromJson(const Json& j, ReadWarnings* warnings) {
   }
   t.updatedAt = detail::readTriInstant(j, "updatedAt", "task", id, warnings);
   t.projectId = detail::readTriString(j, "projectId", "task", id, warnings);
-  t.extra_ = detail::extrasOf(j, {"id", "text", "markId", "status", "priority", "dueDate", "dueHasTime",
-                                  "createdAt", "completedAt", "updatedAt", "projectId"});
+  t.extra_ = detail::extrasOf(j, {"id", "text", "markId", "status", "priority", "dueDate", "dueHasTime", "createdAt",
+                                  "completedAt", "updatedAt", "projectId"});
   return t;
 }
 

@@ -120,9 +120,8 @@ void ProjectStore::persistSetting(std::string_view key, const std::string& label
 void ProjectStore::persistActiveProjectId(const std::string& label) { persistSetting("activeProjectId", label); }
 
 void ProjectStore::persistProjectOrder(const std::string& label) {
-  persistInBackground(label, [ids = liveProjectIds()](ProjectRepository& r, Done d) {
-    r.reorderProjects(ids, std::move(d));
-  });
+  persistInBackground(label,
+                      [ids = liveProjectIds()](ProjectRepository& r, Done d) { r.reorderProjects(ids, std::move(d)); });
 }
 
 void ProjectStore::enqueue(QueueKind kind, const std::string& projectId, Json value, int64_t at) {

@@ -69,11 +69,23 @@ void registerStoreCommands(core::CommandRegistry& registry, ProjectStore& store)
     s->toasts().dismiss(a.at("id").get<int64_t>());
     return Json();
   });
-  add("hydrate", {}, [s](const Json&) { s->hydrate(); return Json(); });
-  add("applyRemoteSync", {}, [s](const Json&) { s->applyRemoteSync(); return Json(); });
-  add("flushPendingWrites", {}, [s](const Json&) { s->flushPendingWrites(); return Json(); });
+  add("hydrate", {}, [s](const Json&) {
+    s->hydrate();
+    return Json();
+  });
+  add("applyRemoteSync", {}, [s](const Json&) {
+    s->applyRemoteSync();
+    return Json();
+  });
+  add("flushPendingWrites", {}, [s](const Json&) {
+    s->flushPendingWrites();
+    return Json();
+  });
   add("hasPendingWrite", {req("id", kStr)}, [s](const Json& a) { return Json(s->hasPendingWrite(str(a, "id"))); });
-  add("initSeedData", {}, [s](const Json&) { s->initSeedData(); return Json(); });
+  add("initSeedData", {}, [s](const Json&) {
+    s->initSeedData();
+    return Json();
+  });
 
   // --- projects ---
   add("addProject", {req("name", kStr), opt("kind", kStr)}, [s](const Json& a) {
@@ -88,7 +100,10 @@ void registerStoreCommands(core::CommandRegistry& registry, ProjectStore& store)
     s->renameProject(str(a, "id"), str(a, "name"));
     return Json();
   });
-  add("deleteProject", {req("id", kStr)}, [s](const Json& a) { s->deleteProject(str(a, "id")); return Json(); });
+  add("deleteProject", {req("id", kStr)}, [s](const Json& a) {
+    s->deleteProject(str(a, "id"));
+    return Json();
+  });
   add("setActiveProject", {nullable("id", kStr)}, [s](const Json& a) {
     s->setActiveProject(optStr(a, "id"));
     return Json();
@@ -121,9 +136,8 @@ void registerStoreCommands(core::CommandRegistry& registry, ProjectStore& store)
   });
 
   // --- folders and placement ---
-  add("addFolder", {req("name", kStr), opt("parentId", ArgType::kAny)}, [s](const Json& a) {
-    return Json(s->addFolder(str(a, "name"), strOrNull(a, "parentId")));
-  });
+  add("addFolder", {req("name", kStr), opt("parentId", ArgType::kAny)},
+      [s](const Json& a) { return Json(s->addFolder(str(a, "name"), strOrNull(a, "parentId"))); });
   add("renameFolder", {req("id", kStr), req("name", kStr)}, [s](const Json& a) {
     s->renameFolder(str(a, "id"), str(a, "name"));
     return Json();
@@ -133,7 +147,10 @@ void registerStoreCommands(core::CommandRegistry& registry, ProjectStore& store)
     s->deleteFolder(str(a, "id"), cascade ? FolderDeleteMode::kCascade : FolderDeleteMode::kDetach);
     return Json();
   });
-  add("toggleFolder", {req("id", kStr)}, [s](const Json& a) { s->toggleFolder(str(a, "id")); return Json(); });
+  add("toggleFolder", {req("id", kStr)}, [s](const Json& a) {
+    s->toggleFolder(str(a, "id"));
+    return Json();
+  });
   add("ensureFolderPathOpen", {nullable("folderId", kStr)}, [s](const Json& a) {
     s->ensureFolderPathOpen(optStr(a, "folderId"));
     return Json();
@@ -156,8 +173,14 @@ void registerStoreCommands(core::CommandRegistry& registry, ProjectStore& store)
   });
 
   // --- trash ---
-  add("restoreProject", {req("id", kStr)}, [s](const Json& a) { s->restoreProject(str(a, "id")); return Json(); });
-  add("restoreFolder", {req("id", kStr)}, [s](const Json& a) { s->restoreFolder(str(a, "id")); return Json(); });
+  add("restoreProject", {req("id", kStr)}, [s](const Json& a) {
+    s->restoreProject(str(a, "id"));
+    return Json();
+  });
+  add("restoreFolder", {req("id", kStr)}, [s](const Json& a) {
+    s->restoreFolder(str(a, "id"));
+    return Json();
+  });
   add("permanentlyDeleteProject", {req("id", kStr)}, [s](const Json& a) {
     s->permanentlyDeleteProject(str(a, "id"));
     return Json();
@@ -166,7 +189,10 @@ void registerStoreCommands(core::CommandRegistry& registry, ProjectStore& store)
     s->permanentlyDeleteFolder(str(a, "id"));
     return Json();
   });
-  add("emptyTrash", {}, [s](const Json&) { s->emptyTrash(); return Json(); });
+  add("emptyTrash", {}, [s](const Json&) {
+    s->emptyTrash();
+    return Json();
+  });
 
   // --- tasks ---
   add("addTask", {req("projectId", kStr), req("taskId", kStr), req("text", kStr), req("markId", kStr)},
@@ -205,22 +231,20 @@ void registerStoreCommands(core::CommandRegistry& registry, ProjectStore& store)
   add("moveTaskRecordAndAppend",
       {req("fromProjectId", kStr), req("taskId", kStr), req("toProjectId", kStr), req("fragment", kArr)},
       [s](const Json& a) {
-        s->moveTaskRecordAndAppend(str(a, "fromProjectId"), str(a, "taskId"), str(a, "toProjectId"),
-                                   a.at("fragment"));
+        s->moveTaskRecordAndAppend(str(a, "fromProjectId"), str(a, "taskId"), str(a, "toProjectId"), a.at("fragment"));
         return Json();
       });
-  add("convertTaskToProject", {req("projectId", kStr), req("taskId", kStr)}, [s](const Json& a) {
-    return idOrNull(s->convertTaskToProject(str(a, "projectId"), str(a, "taskId")));
+  add("convertTaskToProject", {req("projectId", kStr), req("taskId", kStr)},
+      [s](const Json& a) { return idOrNull(s->convertTaskToProject(str(a, "projectId"), str(a, "taskId"))); });
+  add("decomposeTask", {req("projectId", kStr), req("parentTaskId", kStr), req("subtasks", kArr)}, [s](const Json& a) {
+    s->decomposeTask(str(a, "projectId"), str(a, "parentTaskId"), subtasks(a, "subtasks"));
+    return Json();
   });
-  add("decomposeTask", {req("projectId", kStr), req("parentTaskId", kStr), req("subtasks", kArr)},
-      [s](const Json& a) {
-        s->decomposeTask(str(a, "projectId"), str(a, "parentTaskId"), subtasks(a, "subtasks"));
-        return Json();
-      });
 
   // --- settings ---
   add("setActiveView", {req("view", kStr)}, [s](const Json& a) {
-    s->setActiveView(parsed(parseViewName(str(a, "view")), "view must be project, dashboard, allTasks, trash or decompose"));
+    s->setActiveView(
+        parsed(parseViewName(str(a, "view")), "view must be project, dashboard, allTasks, trash or decompose"));
     return Json();
   });
   add("setTheme", {req("theme", kStr)}, [s](const Json& a) {
