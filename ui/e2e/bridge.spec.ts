@@ -15,9 +15,11 @@ test("the page reaches the core: appInfo answers and an event arrives", async ({
     });
     return r.json();
   }, app.token);
+  // `seq` names the last store change sent before the answer.
   expect(reply).toEqual({
     ok: true,
     result: { name: "Velmora", version: "0.3.1", identifier: "com.velmora.app", description: "Velmora desktop" },
+    seq: expect.any(Number),
   });
 
   // A second tab's readiness is announced to the first as an event.
@@ -59,7 +61,7 @@ test("a bad call gets an error and the core keeps serving", async ({ request, ap
   const bad = await request.post(`${app.origin}/api/invoke`, { headers, data: "{not json" });
   expect(bad.status()).toBe(400);
   const unknown = await request.post(`${app.origin}/api/invoke`, { headers, data: { name: "noSuchCommand" } });
-  expect(await unknown.json()).toEqual({ ok: false, error: "unknown command: noSuchCommand" });
+  expect(await unknown.json()).toEqual({ ok: false, error: "unknown command: noSuchCommand", seq: expect.any(Number) });
   const wrongType = await request.post(`${app.origin}/api/invoke`, {
     headers,
     data: { name: "pageReady", args: { transport: 5 } },
