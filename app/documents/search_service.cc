@@ -19,7 +19,7 @@ void SearchService::forgetAll() {
 void SearchService::noteChange(const Json& delta) {
   if (!delta.is_object()) return;
   noted_ = true;
-  if (delta.contains("snapshot")) {
+  if (delta.contains("replacedAll")) {
     forgetAll();
     return;
   }

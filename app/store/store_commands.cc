@@ -1,5 +1,8 @@
 #include "app/store/store_commands.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "app/shell/time_date_key.h"
 #include "app/shell/time_zone.h"
 #include "app/store/backup_commands.h"
@@ -51,7 +54,13 @@ void registerStoreCommands(core::CommandRegistry& registry, ProjectStore& store)
     const bool withTasks = tasks == a.end() || !tasks->is_boolean() || tasks->get<bool>();
     return stateMirrorJson(s->state(), withTasks);
   });
-  add("getAllTasks", {}, [s](const Json&) { return tasksMirrorJson(s->state()); });
+  add("getAllTasks", {opt("after", kStr), opt("limit", ArgType::kInteger)}, [s](const Json& a) {
+    const auto after = a.find("after");
+    const auto limit = a.find("limit");
+    return tasksMirrorJson(s->state(), after != a.end() && after->is_string() ? after->get<std::string>() : "",
+                           limit != a.end() && limit->is_number() ? std::max<int64_t>(1, limit->get<int64_t>())
+                                                                  : std::numeric_limits<int64_t>::max());
+  });
   add("getProjectContent", {req("id", kStr)}, [s](const Json& a) -> Json {
     const std::string id = str(a, "id");
     auto docs = s->documents(id);

@@ -4,7 +4,11 @@
 //
 //   getSnapshot {tasks?: bool = true} -> the mirror state (store_state.h;
 //     projects without content; without tasks when `tasks` is false)
-//   getAllTasks {} -> {projectId: [tasks]} over both project lists
+//   getAllTasks {after?: id, limit?: n} -> {tasks: {projectId: [tasks]}, next}:
+//     the projects of both lists in id order, those after `after`, until at
+//     least `limit` tasks are in (all when absent); `next` is the id to pass
+//     as `after` for the rest, or null at the end. Id order, not list order,
+//     so that a project moved between two calls is neither missed nor sent twice
 //   getProjectContent {id} -> {content, canvas} of a live or trashed project, or null
 //   getToasts {} -> [{id, message, tone}]; showToast {message, tone?}; dismissToast {id}
 //   hydrate, applyRemoteSync, flushPendingWrites {} -> null; they complete in the

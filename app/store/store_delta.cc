@@ -85,7 +85,7 @@ bool StoreDelta::empty() const {
 Json StoreDelta::build(const StoreState& state) const {
   Json out = Json::object();
   if (replacedAll_) {
-    out["snapshot"] = stateMirrorJson(state, false);
+    out["replacedAll"] = true;
     return out;
   }
   // A project whose tasks changed is sent again for its counts.

@@ -4,11 +4,13 @@
 //
 // Payload (every member optional; absent means "unchanged"):
 //   {
-//     "snapshot": {...},            // the whole mirror state without tasks
-//                                   // (stateMirrorJson(state, false)); replaces
-//                                   // everything, the tasks to be read with
-//                                   // getAllTasks; sent by hydrate and
-//                                   // applyRemoteSync, then nothing else is sent
+//     "replacedAll": true,          // everything changed (hydrate, a remote
+//                                   // sync's reload, a backup import): read the
+//                                   // state again with getSnapshot and
+//                                   // getAllTasks; nothing else is sent with it.
+//                                   // The state itself is not sent: building it
+//                                   // would block the core loop for every
+//                                   // change of the whole library, page or not
 //     "projects":        ListDelta, // live projects
 //     "trashedProjects": ListDelta,
 //     "folders":         ListDelta, // live folders

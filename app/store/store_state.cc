@@ -1,5 +1,7 @@
 #include "app/store/store_state.h"
 
+#include <algorithm>
+
 namespace velmora::store {
 
 Json projectMirrorJson(const Project& project, bool withTasks) {
@@ -72,19 +74,31 @@ Json stateMirrorJson(const StoreState& state, bool withTasks) {
   return out;
 }
 
-Json tasksMirrorJson(const StoreState& state) {
-  Json out = Json::object();
-  auto& members = out.get_ref<Json::object_t&>();
-  members.reserve(state.projects.size() + state.trashedProjects.size());
+Json tasksMirrorJson(const StoreState& state, const std::string& after, int64_t minTasks) {
+  std::vector<const Project*> sorted;
+  sorted.reserve(state.projects.size() + state.trashedProjects.size());
   for (const auto* list : {&state.projects, &state.trashedProjects})
-    for (const Project& p : *list) {
-      Json tasks = Json::array();
-      tasks.get_ref<Json::array_t&>().reserve(p.tasks.size());
-      for (const Task& t : p.tasks) tasks.push_back(toJson(t));
-      // Appended, not looked up: ids are unique, and a keyed insert would scan
-      // the ordered object for each of thousands of projects.
-      members.emplace_back(p.id, std::move(tasks));
-    }
+    for (const Project& p : *list)
+      if (p.id > after) sorted.push_back(&p);
+  std::sort(sorted.begin(), sorted.end(), [](const Project* a, const Project* b) { return a->id < b->id; });
+
+  Json tasksByProject = Json::object();
+  auto& members = tasksByProject.get_ref<Json::object_t&>();
+  int64_t sent = 0;
+  size_t i = 0;
+  for (; i < sorted.size() && sent < minTasks; ++i) {
+    const Project& p = *sorted[i];
+    Json tasks = Json::array();
+    tasks.get_ref<Json::array_t&>().reserve(p.tasks.size());
+    for (const Task& t : p.tasks) tasks.push_back(toJson(t));
+    sent += static_cast<int64_t>(p.tasks.size());
+    // Appended, not looked up: ids are unique, and a keyed insert would scan
+    // the ordered object for each of thousands of projects.
+    members.emplace_back(p.id, std::move(tasks));
+  }
+  Json out = Json::object();
+  out["tasks"] = std::move(tasksByProject);
+  out["next"] = i < sorted.size() ? Json(sorted[i - 1]->id) : Json();
   return out;
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +49,11 @@ Json fieldMirrorJson(const StoreState& state, std::string_view field);
 // a large library's tasks are most of its size, and a page draws its lists
 // before it needs them (tasksMirrorJson brings them).
 Json stateMirrorJson(const StoreState& state, bool withTasks = true);
-// {projectId: [tasks]} for every project of both lists, in list order.
-Json tasksMirrorJson(const StoreState& state);
+// {"tasks": {projectId: [tasks]}, "next": id or null}: the projects of both
+// lists whose ids sort after `after` ("" for the first), in id order, until
+// at least `minTasks` tasks are in; `next` is the last id sent when more
+// projects follow. A window costs its own size plus a sort of the ids.
+Json tasksMirrorJson(const StoreState& state, const std::string& after = "",
+                     int64_t minTasks = std::numeric_limits<int64_t>::max());
 
 }  // namespace velmora::store

@@ -137,7 +137,7 @@ TEST(SearchService, ANotedChangeIndexesAgainOnlyWhatItNames) {
       {"its document", {{"contentChanged", {"a", "b"}}}, {"a", "b"}, false},
       {"the order only", {{"projects", {{"order", {"c", "b", "a"}}}}}, {}, false},
       {"a folder", {{"folders", {{"upsert", {{{"id", "f"}}}}}}}, {}, true},
-      {"everything", {{"snapshot", Json::object()}}, {"a", "b", "c"}, true},
+      {"everything", {{"replacedAll", true}}, {"a", "b", "c"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

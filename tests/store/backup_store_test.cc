@@ -103,7 +103,7 @@ TEST_F(BackupStoreTest, ARoundTripReplacesTheOtherStoresDataAndNothingOfItSurviv
   // The pages get the whole new state, then are told to reload.
   ASSERT_GE(target.events.size(), 2u);
   EXPECT_EQ(target.events[target.events.size() - 2].first, "store:changed");
-  EXPECT_TRUE(target.events[target.events.size() - 2].second.contains("snapshot"));
+  EXPECT_TRUE(target.events[target.events.size() - 2].second.contains("replacedAll"));
   EXPECT_EQ(target.events.back().first, "app:reload");
 
   // The edit that was waiting in the debounce belonged to the old data.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/core/command_registry.h"
 #include "app/core/dispatcher.h"
 #include "tests/store/store_test_support.h"
@@ -43,11 +45,29 @@ void applyList(Json& list, const Json& delta) {
   }
 }
 
-// A snapshot delta comes without tasks; the page then reads them all.
+// Every task, read in windows of about `limit` tasks as the page reads them.
+Json allTasks(core::CommandRegistry& registry, int limit) {
+  Json tasks = Json::object();
+  Json args = {{"limit", limit}};
+  for (int window = 0; window < 10'000; ++window) {
+    const Json reply = registry.invoke("getAllTasks", args).result;
+    for (const auto& [id, list] : reply.at("tasks").items()) {
+      EXPECT_FALSE(tasks.contains(id)) << id << " sent twice";
+      tasks[id] = list;
+    }
+    if (reply.at("next").is_null()) return tasks;
+    args["after"] = reply.at("next");
+  }
+  ADD_FAILURE() << "getAllTasks never reached the end";
+  return tasks;
+}
+
+// After "replacedAll" the page reads the lists, then every task.
 void applyDelta(Json& mirror, const Json& delta, core::CommandRegistry& registry) {
-  if (delta.contains("snapshot")) {
-    mirror = delta["snapshot"];
-    const Json tasks = registry.invoke("getAllTasks", Json::object()).result;
+  if (delta.contains("replacedAll")) {
+    EXPECT_EQ(delta.size(), 2u) << "nothing but the seq comes with it: " << delta.dump();
+    mirror = registry.invoke("getSnapshot", Json{{"tasks", false}}).result;
+    const Json tasks = allTasks(registry, 1);
     for (const char* list : {"projects", "trashedProjects"})
       for (Json& p : mirror[list]) {
         EXPECT_FALSE(p.contains("tasks"));
@@ -174,6 +194,47 @@ TEST_F(StoreCommandsTest, DeltasAreNumberedInOrderAndEachReplyNamesTheLastOne) {
   EXPECT_EQ(renamed.toJson().at("seq"), seqs.back());
 }
 
+// The page reads tasks in windows while the user goes on working: a project
+// moved, trashed or reordered between two windows is neither missed nor sent
+// twice, since windows follow ids rather than list positions.
+TEST_F(StoreCommandsTest, TaskWindowsFollowIdsSoMovesBetweenThemLoseNothing) {
+  std::vector<std::string> ids;
+  for (int i = 0; i < 6; ++i) {
+    ids.push_back(ok("addProject", {{"name", "P" + std::to_string(i)}}));
+    for (int t = 0; t < 2; ++t) {
+      const std::string task = "t" + std::to_string(i) + std::to_string(t);
+      ok("addTask", {{"projectId", ids.back()}, {"taskId", task}, {"text", task}, {"markId", "m" + task}});
+    }
+  }
+  std::vector<std::string> sorted = ids;
+  std::sort(sorted.begin(), sorted.end());
+
+  const Json first = ok("getAllTasks", {{"limit", 3}});
+  ASSERT_EQ(first["tasks"].size(), 2u) << "whole projects until at least 3 tasks";
+  ASSERT_EQ(first["next"], sorted[1]);
+  // Between the windows: the last project in id order goes to the top and another to the trash.
+  std::vector<std::string> reordered = {sorted.back()};
+  for (const std::string& id : ids)
+    if (id != sorted.back()) reordered.push_back(id);
+  ok("reorderProjectsInFolder", {{"folderId", nullptr}, {"orderedIds", reordered}});
+  ok("deleteProject", {{"id", sorted[4]}});
+
+  Json seen = first["tasks"];
+  Json next = first["next"];
+  while (!next.is_null()) {
+    const Json window = ok("getAllTasks", {{"after", next}, {"limit", 3}});
+    for (const auto& [id, list] : window["tasks"].items()) {
+      EXPECT_FALSE(seen.contains(id)) << id;
+      seen[id] = list;
+    }
+    next = window["next"];
+  }
+  EXPECT_EQ(seen.size(), stateMirrorJson(h.state())["projects"].size() + h.state().trashedProjects.size());
+  for (const std::string& id : ids) EXPECT_EQ(seen.at(id).size(), 2u) << id;
+  EXPECT_EQ(ok("getAllTasks", {{"after", sorted.back()}}), (Json{{"tasks", Json::object()}, {"next", nullptr}}));
+  refused("getAllTasks", {{"limit", "many"}});
+}
+
 TEST_F(StoreCommandsTest, SnapshotLeavesOutDocumentsWhichComeOnDemand) {
   const std::string a = ok("addProject", {{"name", "Alpha"}});
   ok("updateProjectContent", {{"id", a}, {"document", docOf({{"body"}})}});
@@ -185,7 +246,9 @@ TEST_F(StoreCommandsTest, SnapshotLeavesOutDocumentsWhichComeOnDemand) {
   ok("addTask", {{"projectId", a}, {"taskId", "t1"}, {"text", "One"}, {"markId", "m1"}});
   ok("deleteProject", {{"id", ok("addProject", {{"name", "Gone"}})}});
   Json lean = ok("getSnapshot", {{"tasks", false}});
-  const Json tasks = ok("getAllTasks");
+  const Json whole = ok("getAllTasks");
+  EXPECT_TRUE(whole["next"].is_null());
+  const Json& tasks = whole["tasks"];
   EXPECT_EQ(tasks.size(), 2u);
   for (const char* list : {"projects", "trashedProjects"})
     for (Json& p : lean[list]) {

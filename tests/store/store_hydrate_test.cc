@@ -28,7 +28,7 @@ TEST(StoreHydrateTest, ConcurrentCallsShareOneLoadAndALaterCallDoesNothing) {
   EXPECT_EQ(completions, 3);  // at once
   EXPECT_EQ(h.store().hydrationLoadsStarted(), 1);
   ASSERT_FALSE(h.eventsNamed("store:changed").empty());
-  EXPECT_TRUE(h.eventsNamed("store:changed").back().contains("snapshot"));
+  EXPECT_TRUE(h.eventsNamed("store:changed").back().contains("replacedAll"));
 }
 
 TEST(StoreHydrateTest, FirstStartPinsTheDeviceZoneAndMirrorsTheTheme) {
@@ -52,7 +52,10 @@ TEST(StoreHydrateTest, FirstStartPinsTheDeviceZoneAndMirrorsTheTheme) {
 TEST(StoreHydrateTest, AFailedLoadSetsTheErrorAndARetryLoadsAgain) {
   TempDir dir;
   const std::string path = databasePath(dir.path());
-  { RawDb raw(path); raw.exec("PRAGMA user_version = 99"); }  // a newer program's file
+  {
+    RawDb raw(path);
+    raw.exec("PRAGMA user_version = 99");
+  }  // a newer program's file
   StoreHarness h(dir.path());
   Status result;
   h.store().hydrate([&](const Status& s) { result = s; });
@@ -62,7 +65,10 @@ TEST(StoreHydrateTest, AFailedLoadSetsTheErrorAndARetryLoadsAgain) {
   EXPECT_FALSE(h.state().hydrated);
   EXPECT_EQ(h.logsContaining("[store] hydrate failed"), 1u);
 
-  { RawDb raw(path); raw.exec("PRAGMA user_version = 0"); }
+  {
+    RawDb raw(path);
+    raw.exec("PRAGMA user_version = 0");
+  }
   h.store().hydrate();
   h.settle();
   EXPECT_EQ(h.store().hydrationLoadsStarted(), 2);
@@ -306,7 +312,7 @@ TEST(StoreRemoteSyncTest, NamedRowsMergeInPlaceAndMatchAFullReload) {
 
   auto events = h.eventsNamed(std::string(kStoreChangedEvent));
   ASSERT_GT(events.size(), eventsBefore);
-  for (size_t i = eventsBefore; i < events.size(); ++i) EXPECT_FALSE(events[i].contains("snapshot"));
+  for (size_t i = eventsBefore; i < events.size(); ++i) EXPECT_FALSE(events[i].contains("replacedAll"));
   EXPECT_EQ(h.state().remoteSyncTick, tick + 1);  // the open document changed underneath
   EXPECT_EQ(h.content(keep), docOf({{"remote edit"}}));
   EXPECT_EQ(h.state().settings.theme, Theme::kDark);

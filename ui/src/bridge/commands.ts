@@ -13,7 +13,8 @@ type Action<A = NoArgs> = Command<A, null>;
 export interface Commands {
   // The store and its lifecycle.
   getSnapshot: Command<{ tasks?: boolean }, MirrorState>;
-  getAllTasks: Command<NoArgs, Record<string, MirrorTask[]>>;
+  /** Projects in id order after `after`, until at least `limit` tasks; `next` continues, null at the end. */
+  getAllTasks: Command<{ after?: string; limit?: number }, { tasks: Record<string, MirrorTask[]>; next: string | null }>;
   hydrate: Action;
   initSeedData: Action;
   flushPendingWrites: Action;

@@ -2,7 +2,7 @@ import { describe, expect, it, vi } from "vitest";
 import { Bridge } from "../bridge/bridge";
 import type { InvokeReply, Transport } from "../bridge/types";
 import { applyDelta, applyListDelta } from "./applyDelta";
-import { REPLY_WAIT_MS, StoreMirror } from "./storeMirror";
+import { REPLY_WAIT_MS, StoreMirror, TASK_WINDOW } from "./storeMirror";
 import { projectTaskCounts } from "./taskCounts";
 import { emptyMirrorState, type MirrorProject, type MirrorState, type MirrorTask, type StoreDelta } from "./types";
 
@@ -96,10 +96,8 @@ describe("applyDelta", () => {
     expect(next.trashedProjects[0]!.tasks).toHaveLength(2);
   });
 
-  it("fields replace top-level values and a snapshot replaces everything", () => {
+  it("fields replace top-level values", () => {
     expect(applyDelta(base, { fields: { theme: "dark", remoteSyncTick: 3 } })).toMatchObject({ theme: "dark", remoteSyncTick: 3 });
-    const snapshot = { ...emptyMirrorState(), projects: [project("only")] };
-    expect(ids(applyDelta(base, { snapshot }).projects)).toEqual(["only"]);
   });
 });
 
@@ -118,7 +116,7 @@ function memoryTransport(answers: Record<string, Answer>, { opensAtOnce = true }
   const allTasks = (): InvokeReply => {
     const out: Record<string, MirrorTask[]> = {};
     for (const p of [...(lastSnapshot?.projects ?? []), ...(lastSnapshot?.trashedProjects ?? [])]) out[p.id] = p.tasks;
-    return { ok: true, result: out };
+    return { ok: true, result: { tasks: out, next: null } };
   };
   const transport: Transport = {
     kind: "browser",
@@ -219,7 +217,7 @@ describe("StoreMirror: lists first, tasks after", () => {
 
     // A task added while the tasks travel must survive their arrival.
     emit("store:changed", { tasks: { p1: { upsert: [task("t9")] } } });
-    releaseTasks({ ok: true, result: { p1: [task("t1"), task("t2")], old: [task("t3")] } });
+    releaseTasks({ ok: true, result: { tasks: { p1: [task("t1"), task("t2")], old: [task("t3")] }, next: null } });
     await started;
     await settle();
     expect(loaded).toBe(true);
@@ -229,24 +227,57 @@ describe("StoreMirror: lists first, tasks after", () => {
     expect(ids(mirror.state.trashedProjects[0]!.tasks)).toEqual(["t3"]);
   });
 
-  it("a snapshot pushed by the core (hydration, a pull) fetches the tasks again", async () => {
-    let tasksNow: Record<string, MirrorTask[]> = {};
+  it("reads the tasks window by window, each continuing where the last stopped", async () => {
+    const windows: Record<string, { tasks: Record<string, MirrorTask[]>; next: string | null }> = {
+      "": { tasks: { a: [task("t1")], b: [] }, next: "b" },
+      b: { tasks: { c: [task("t2")] }, next: "c" },
+      c: { tasks: {}, next: null },
+    };
+    const calls: Array<Record<string, unknown>> = [];
+    const { transport } = memoryTransport({
+      getSnapshot: { ...emptyMirrorState(), projects: [project("c"), project("a"), project("b")], hydrated: true },
+    });
+    const inner = transport.invoke.bind(transport);
+    transport.invoke = async (name, args) => {
+      if (name !== "getAllTasks") return inner(name, args);
+      calls.push(args);
+      return { ok: true, result: windows[(args.after as string | undefined) ?? ""] };
+    };
+    const mirror = new StoreMirror(new Bridge(transport));
+    await mirror.start();
+    expect(calls.map((c) => c.after)).toEqual([undefined, "b", "c"]);
+    expect(calls.every((c) => c.limit === TASK_WINDOW)).toBe(true);
+    expect(mirror.state.projects.map((p) => [p.id, ids(p.tasks)])).toEqual([
+      ["c", ["t2"]],
+      ["a", ["t1"]],
+      ["b", []],
+    ]);
+  });
+
+  it("a change of everything (hydration, a pull) loads lists and tasks again, the old state shown meanwhile", async () => {
+    let release: (v: InvokeReply) => void = () => {};
+    let calledBefore = 0;
     const { transport, calls, emit } = memoryTransport({
-      getSnapshot: { ...emptyMirrorState(), hydrated: false },
-      getAllTasks: () => ({ ok: true, result: tasksNow }),
+      getSnapshot: () =>
+        calledBefore++ === 0
+          ? { ok: true, result: { ...emptyMirrorState(), projects: [project("old")], hydrated: false } }
+          : new Promise<InvokeReply>((r) => (release = r)),
+      getAllTasks: () => ({ ok: true, result: { tasks: calledBefore > 1 ? { p1: [task("t1")] } : {}, next: null } }),
     });
     const mirror = new StoreMirror(new Bridge(transport));
     await mirror.start();
-    tasksNow = { p1: [task("t1")] };
-    const snapshot = { ...withTasks(), projects: [project("p1")], trashedProjects: [] };
-    emit("store:changed", { snapshot });
-    expect(mirror.state.tasksLoaded).toBe(false);
-    emit("store:changed", { fields: { activeProjectId: "p1" } });
+    emit("store:changed", { replacedAll: true, seq: 1 });
+    await settle();
+    expect(ids(mirror.state.projects)).toEqual(["old"]);
+    // Held until the new state is in, then applied on top of it.
+    emit("store:changed", { fields: { activeProjectId: "p1" }, seq: 2 });
+    release({ ok: true, result: { ...emptyMirrorState(), projects: [project("p1")], hydrated: true }, seq: 1 });
     await mirror.whenTasksLoaded();
     await settle();
-    expect(calls.filter((c) => c.name === "getAllTasks")).toHaveLength(2);
+    expect(calls.filter((c) => c.name === "getSnapshot").map((c) => c.args)).toEqual([{ tasks: false }, { tasks: false }]);
+    expect(ids(mirror.state.projects)).toEqual(["p1"]);
     expect(ids(mirror.state.projects[0]!.tasks)).toEqual(["t1"]);
-    expect(mirror.state.activeProjectId).toBe("p1");
+    expect(mirror.state).toMatchObject({ activeProjectId: "p1", hydrated: true });
   });
 });
 

@@ -73,7 +73,6 @@ export function withAllTasks(state: MirrorState, tasks: Record<string, MirrorTas
 
 /** The state after one "store:changed" delta; unchanged fields keep their identity. */
 export function applyDelta(state: MirrorState, delta: StoreDelta): MirrorState {
-  if (delta.snapshot) return withoutTasks(delta.snapshot);
   const next: MirrorState = { ...state };
   next.projects = applyListDelta(state.projects, delta.projects, keepTasks);
   next.trashedProjects = applyListDelta(state.trashedProjects, delta.trashedProjects, keepTasks);

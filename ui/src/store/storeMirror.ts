@@ -5,6 +5,8 @@ import { emptyMirrorState, type MirrorState, type MirrorTask, type StoreDelta } 
 
 /** How long a command's reply waits for its delta before it is let through anyway (the stream is down). */
 export const REPLY_WAIT_MS = 5000;
+/** Tasks per request while the mirror loads them: each request is a short task of the core's loop. */
+export const TASK_WINDOW = 10_000;
 
 export type MirrorListener = (state: MirrorState, previous: MirrorState) => void;
 export type ContentListener = (ids: { content: string[]; canvas: string[] }) => void;
@@ -68,21 +70,23 @@ export class StoreMirror {
     const { result: snapshot, seq } = await this.bridge.invokeWithSeq("getSnapshot", { tasks: false });
     // A failed request keeps holding deltas: without a snapshot under them they mean nothing.
     this.set(withoutTasks(snapshot));
-    await this.loadTasks(seq);
-  }
-
-  /**
-   * Fills in the tasks of a snapshot that came without them, holding deltas
-   * until then; `seq` is the delta the snapshot follows.
-   */
-  private async loadTasks(seq: number | undefined): Promise<void> {
-    this.pending ??= [];
-    const { result: tasks } = await this.bridge.invokeWithSeq("getAllTasks");
+    // In windows, each a short task of the core's loop, in id order so that
+    // a project moved meanwhile is neither missed nor read twice.
+    const tasks: Record<string, MirrorTask[]> = {};
+    let after: string | null = null;
+    do {
+      const window: { tasks: Record<string, MirrorTask[]>; next: string | null } = (
+        await this.bridge.invokeWithSeq("getAllTasks", after === null ? { limit: TASK_WINDOW } : { after, limit: TASK_WINDOW })
+      ).result;
+      Object.assign(tasks, window.tasks);
+      after = window.next;
+    } while (after !== null);
     this.set(withAllTasks(this.current, tasks));
     const held = this.pending ?? [];
     this.pending = null;
     // Deltas that crossed the snapshot re-apply harmlessly: they come in order, so the last write wins.
     for (const delta of held) this.apply(delta);
+    // What the snapshot holds counts as applied once its tasks are in too.
     this.advanceSeq(seq);
   }
 
@@ -142,14 +146,13 @@ export class StoreMirror {
   }
 
   apply(delta: StoreDelta): void {
-    this.set(applyDelta(this.current, delta));
-    // A snapshot counts as applied once its tasks are in too.
-    if (delta.snapshot) {
-      this.pending = [];
-      this.loadTasks(delta.seq).catch((e: unknown) => console.error("[store] tasks after a snapshot failed", e));
-    } else {
-      this.advanceSeq(delta.seq);
+    if (delta.replacedAll) {
+      // The old state stays on screen until the new one is here.
+      this.reload().catch((e: unknown) => console.error("[store] snapshot after a change of everything failed", e));
+      return;
     }
+    this.set(applyDelta(this.current, delta));
+    this.advanceSeq(delta.seq);
     const content = delta.contentChanged ?? [];
     const canvas = delta.canvasChanged ?? [];
     if (content.length || canvas.length) for (const l of [...this.contentListeners]) l({ content, canvas });

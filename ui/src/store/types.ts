@@ -12,7 +12,8 @@ export interface ListDelta<T> {
 
 /** The payload of "store:changed": what one store action changed. */
 export interface StoreDelta {
-  snapshot?: MirrorState;
+  /** Everything changed (hydration, a sync's reload, a backup import): the mirror loads the state again. */
+  replacedAll?: true;
   projects?: ListDelta<MirrorProject>;
   trashedProjects?: ListDelta<MirrorProject>;
   folders?: ListDelta<MirrorFolder>;

@@ -1,6 +1,5 @@
 import type { Editor, JSONContent } from "@tiptap/core";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { emptyMirrorState } from "../../store";
 import { doc, h1, openProject, p, project, record, resetStash, spansOf, task } from "../testing/editorFixture";
 import { SAVE_DELAY_MS, TITLE_DELAY_MS } from "./documentSession";
 
@@ -302,19 +301,20 @@ describe("a fetch of the document that fails", () => {
 });
 
 describe("tasks that arrive after the lists", () => {
-  it("a snapshot from the core leaves highlights alone until the tasks are back, then reconciles against them", async () => {
+  it("a change of everything leaves highlights alone until the tasks are back, then reconciles against them", async () => {
     let hold: Promise<void> | null = null;
     let release = () => {};
     const o = await openProject([project("p1", [record("t1", { text: "Ship" })])], "p1", doc(p(task("Ship", "t1")), p("x<a>")), {
       getAllTasks: async () => {
         if (hold) await hold;
-        return { p1: [record("t1", { text: "Ship" })] };
+        return { tasks: { p1: [record("t1", { text: "Ship" })] }, next: null };
       },
     });
     editors.push(o.editor);
     hold = new Promise<void>((r) => (release = r));
     // Hydration or a pull: the lists come at once, the tasks later.
-    o.core.emit("store:changed", { snapshot: { ...emptyMirrorState(), projects: [project("p1")], hydrated: true, activeProjectId: "p1" } });
+    o.core.emit("store:changed", { replacedAll: true });
+    await new Promise((r) => setTimeout(r, 0));
     expect(o.tasksOf()).toEqual([]);
     type(o.editor, "y");
     await settle();

@@ -62,18 +62,17 @@ export const record = (id: string, extra: Partial<MirrorTask> = {}): MirrorTask 
 
 export const project = (id: string, tasks: MirrorTask[] = []): MirrorProject => ({ id, name: id, tasks, createdAt: 1 });
 
-/** getAllTasks as the core answers it, from the projects of the table's snapshot. */
-function allTasksOf(answers: Answers, args: Record<string, unknown>): Record<string, MirrorTask[]> | null {
-  const snapshot = answers.getSnapshot?.(args) as MirrorState | null | undefined;
-  if (!snapshot) return null;
-  const out: Record<string, MirrorTask[]> = {};
-  for (const p of [...snapshot.projects, ...snapshot.trashedProjects]) out[p.id] = p.tasks ?? [];
-  return out;
+/** getAllTasks as the core answers it (one window), from the projects of the table's snapshot. */
+function allTasksOf(answers: Answers): { tasks: Record<string, MirrorTask[]>; next: null } {
+  const snapshot = answers.getSnapshot?.({}) as MirrorState | null | undefined;
+  const tasks: Record<string, MirrorTask[]> = {};
+  for (const p of [...(snapshot?.projects ?? []), ...(snapshot?.trashedProjects ?? [])]) tasks[p.id] = p.tasks ?? [];
+  return { tasks, next: null };
 }
 
 /** A core that answers every command with null except the table, and records the calls. */
 export function memoryCore(answers: Record<string, (args: Record<string, unknown>) => unknown> = {}) {
-  answers.getAllTasks ??= (args) => allTasksOf(answers, args);
+  answers.getAllTasks ??= () => allTasksOf(answers);
   const calls: Array<{ name: string; args: Record<string, unknown> }> = [];
   let deliver: ((name: string, payload: unknown) => void) | null = null;
   const transport: Transport = {
@@ -100,7 +99,7 @@ type Answers = Record<string, (args: Record<string, unknown>) => unknown>;
  * anything in the test file reaches the bridge; `answers` may be changed later.
  */
 export function installSharedCore(answers: Answers = {}) {
-  answers.getAllTasks ??= (args) => allTasksOf(answers, args);
+  answers.getAllTasks ??= () => allTasksOf(answers);
   const calls: Array<{ name: string; args: Record<string, unknown> }> = [];
   const handler = {
     async postMessage(message: unknown) {
@@ -123,7 +122,16 @@ export async function mirrorWith(
   activeProjectId: string | null = projects[0]?.id ?? null,
   answers: Answers = {},
 ) {
-  const core = memoryCore({ ...answers, getSnapshot: () => ({ ...emptyMirrorState(), projects, hydrated: true, activeProjectId }) });
+  // Like the core, the snapshot leaves the tasks out when asked to.
+  const core = memoryCore({
+    ...answers,
+    getSnapshot: (args) => ({
+      ...emptyMirrorState(),
+      projects: args.tasks === false ? projects.map((p) => ({ ...p, tasks: undefined as unknown as MirrorTask[] })) : projects,
+      hydrated: true,
+      activeProjectId,
+    }),
+  });
   const mirror = new StoreMirror(core.bridge);
   await mirror.start();
   return { mirror, core };
