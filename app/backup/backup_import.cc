@@ -60,13 +60,14 @@ class RowAssembler final : public BackupVisitor {
   void element(BackupList list, size_t index, Json value) override {
     std::string& refused = refused_[static_cast<size_t>(list)];
     if (!refused.empty()) return;
-    const std::string where = std::string(backupListName(list)) + "[" + std::to_string(index) + "]";
+    const char* problem = nullptr;
     if (!value.is_object()) {
-      refused = "Invalid backup: " + where + " is not an object.";
+      problem = " is not an object.";
     } else if (auto id = value.find("id"); id == value.end() || !id->is_string()) {
-      refused = "Invalid backup: " + where + " has no text id.";
+      problem = " has no text id.";
     }
-    if (!refused.empty()) {
+    if (problem) {
+      refused = "Invalid backup: " + std::string(backupListName(list)) + "[" + std::to_string(index) + "]" + problem;
       rowsOf(list) = {};
       return;
     }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace velmora::store {
 
@@ -50,7 +51,7 @@ Result<BackupInput> BackupInput::openFile(const std::string& path) {
   in.size_ = static_cast<size_t>(st.st_size);
   in.buffer_ = std::make_unique<char[]>(kChunkBytes);
   in.begin_ = in.next_ = in.end_ = in.buffer_.get();
-  return in;
+  return Result<BackupInput>(std::move(in));
 }
 
 BackupInput::BackupInput(BackupInput&& other) noexcept

@@ -131,7 +131,10 @@ class Walker {
       rootIsObject_ = container && isObject;
       return;
     }
-    if (depth_ == 2 && list_) return build(Target::kElement);
+    if (depth_ == 2 && list_) {
+      build(Target::kElement);
+      return;
+    }
     if (depth_ != 1 || !rootIsObject_) return;
     if (auto list = listOf(member_)) {
       visitor_.listStarted(*list);
