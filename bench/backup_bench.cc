@@ -198,9 +198,9 @@ void BM_ImportBackupFile(benchmark::State& state) {
     if (rows.ok()) outcome = importRowsAndLoad(*db, std::move(rows.value()));
     state.PauseTiming();
     if (!rows.ok() || !outcome.imported.ok() || !outcome.loaded || !outcome.loaded->ok()) {
-      std::fprintf(stderr, "import failed: %s\n",
-                   !rows.ok() ? rows.message().c_str()
-                              : (outcome.imported.ok() ? "load" : outcome.imported.message().c_str()));
+      std::fprintf(
+          stderr, "import failed: %s\n",
+          !rows.ok() ? rows.message().c_str() : (outcome.imported.ok() ? "load" : outcome.imported.message().c_str()));
       std::abort();
     }
     state.counters["peak_mb"] = double(statusKb("VmHWM") - before) / 1024.0;

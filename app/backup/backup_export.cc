@@ -149,9 +149,8 @@ Result<std::string> writeBackupText(Database& db, int64_t exportedAt) {
 }
 
 Status writeBackupFile(Database& db, int64_t exportedAt, const std::string& path) {
-  return writeFileReplacing(path, [&](const std::shared_ptr<BackupSink>& sink) {
-    return writeBackup(db, exportedAt, sink);
-  });
+  return writeFileReplacing(path,
+                            [&](const std::shared_ptr<BackupSink>& sink) { return writeBackup(db, exportedAt, sink); });
 }
 
 }  // namespace velmora::store

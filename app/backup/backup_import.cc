@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/time_zone.h"
 #include "app/backup/backup_export.h"
 #include "app/backup/backup_images.h"
 #include "app/db/outbox.h"
 #include "app/db/row_upgrades.h"
 #include "app/db/rows.h"
+#include "app/shell/time_zone.h"
 
 namespace velmora::store {
 

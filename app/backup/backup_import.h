@@ -24,8 +24,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/status.h"
 #include "app/backup/backup_parse.h"
+#include "app/core/status.h"
 #include "app/db/database.h"
 #include "app/db/project_repository.h"
 

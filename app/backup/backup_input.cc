@@ -104,9 +104,7 @@ void BackupInput::noteContent(const char* begin, const char* end) {
   if (!sawContent_) sawContent_ = std::find_if_not(begin, end, isBlank) != end;
 }
 
-bool BackupInput::blankText() const {
-  return fd_ < 0 && !buffer_ && std::all_of(text_.begin(), text_.end(), isBlank);
-}
+bool BackupInput::blankText() const { return fd_ < 0 && !buffer_ && std::all_of(text_.begin(), text_.end(), isBlank); }
 
 std::string BackupInput::lineAndColumn(size_t position) const {
   uint64_t lines = lines_;

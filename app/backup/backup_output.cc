@@ -22,8 +22,8 @@ std::pair<int, std::string> createTemporary(const std::string& path, int& error)
   const std::filesystem::path target(path);
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = (folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) +
-                                        "-" + std::to_string(counter++)))
+    const std::string name = (folder / ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                        std::to_string(counter++)))
                                  .string();
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return {fd, name};

@@ -49,6 +49,7 @@ class BackupSink final : public nlohmann::detail::output_adapter_protocol<char> 
 // over `path` only when `write` succeeded, so `path` holds the old file or
 // the whole new one. `path` itself is taken as given (a link there is
 // replaced, not followed). Errors name the path and the reason.
-Status writeFileReplacing(const std::string& path, const std::function<Status(const std::shared_ptr<BackupSink>&)>& write);
+Status writeFileReplacing(const std::string& path,
+                          const std::function<Status(const std::shared_ptr<BackupSink>&)>& write);
 
 }  // namespace velmora::store

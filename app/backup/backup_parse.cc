@@ -170,8 +170,8 @@ class Walker {
   JsonBuildStop stopped_ = JsonBuildStop::kNone;
   std::optional<size_t> errorAt_;
   bool rootIsObject_ = false;
-  Member member_ = Member::kOther;    // the root member being read
-  std::optional<BackupList> list_;    // the list whose elements are being read
+  Member member_ = Member::kOther;  // the root member being read
+  std::optional<BackupList> list_;  // the list whose elements are being read
   size_t index_ = 0;
   std::optional<OrderedJsonBuilder> builder_;
   int base_ = 0;  // depth_ where the built value began

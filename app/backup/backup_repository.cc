@@ -50,8 +50,7 @@ Result<LoadedData> loadImported(Database& database) {
   try {
     auto rows = readStoredRows(database);
     if (!rows.ok()) return rows.status();
-    return assembleLoadedData(std::move(rows.value()),
-                              [&database](const std::string& line) { database.warn(line); });
+    return assembleLoadedData(std::move(rows.value()), [&database](const std::string& line) { database.warn(line); });
   } catch (const std::exception& e) {
     return Result<LoadedData>::Error(std::string("the imported data could not be read: ") + e.what());
   }
@@ -78,8 +77,9 @@ void exportJSON(StoreDatabase& db, std::function<void(Result<std::string>)> done
 }
 
 void importJSON(StoreDatabase& db, std::string text, Done done, BackupLimits limits) {
-  db.run([&db, text = std::move(text), limits](Database& database) { return importOnWriter(db, database, text, limits); },
-         std::move(done));
+  db.run(
+      [&db, text = std::move(text), limits](Database& database) { return importOnWriter(db, database, text, limits); },
+      std::move(done));
 }
 
 void exportJSONFile(StoreDatabase& db, std::string path, Done done) {

@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/status.h"
 #include "app/backup/backup_parse.h"
+#include "app/core/status.h"
 #include "app/db/store_database.h"
 
 namespace velmora::store {
@@ -38,7 +38,7 @@ void readBackupFile(StoreDatabase& db, std::string path, std::function<void(Resu
 // For the core loop, which must let no action run between the import and
 // the reload of its state.
 struct ImportOutcome {
-  Status imported;                  // the import's own status
+  Status imported;                           // the import's own status
   std::optional<Result<LoadedData>> loaded;  // after a successful import only
 };
 // REQUIRES: not the writer thread; `text` stays valid until it returns.

@@ -29,10 +29,10 @@ void registerBackupCommands(core::CommandRegistry& registry, ProjectStore& store
   registry.add(std::move(exportFileCommand));
 
   registry.add(core::CommandSpec{"importBackup", {core::ArgSpec{"text", core::ArgType::kString}}, [s](const Json& a) {
-    Status imported = s->importBackup(a.at("text").get_ref<const std::string&>());
-    if (!imported.ok()) throw core::CommandError(imported.message());
-    return Json();
-  }});
+                                   Status imported = s->importBackup(a.at("text").get_ref<const std::string&>());
+                                   if (!imported.ok()) throw core::CommandError(imported.message());
+                                   return Json();
+                                 }});
 
   core::CommandSpec importFileCommand;
   importFileCommand.name = "importBackupFile";

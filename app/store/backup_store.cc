@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/language.h"
 #include "app/backup/backup_repository.h"
+#include "app/shell/language.h"
 #include "app/store/backup_commands.h"
 #include "app/store/project_store.h"
 

@@ -24,7 +24,7 @@ namespace {
 
 using testing::TempDir;
 
-constexpr int64_t kNow = 1768478400000;  // 2026-01-15T12:00:00Z
+constexpr int64_t kNow = 1768478400000;     // 2026-01-15T12:00:00Z
 constexpr size_t kChunk = size_t{1} << 20;  // the file reader's chunk
 
 // The reading before it streamed, for valid files: parse everything, then
@@ -107,12 +107,14 @@ std::string library(int n, const std::vector<std::string>& order) {
                             {"content", Json::array({{{"type", "text"}, {"text", "line " + std::to_string(k)}}})}});
     }
     paragraphs.push_back(imageNode(i % 2 ? kPng : kGif + std::to_string(i % 7)));
-    Json project = {{"id", id}, {"name", "Project " + std::to_string(i)}, {"content", {{"type", "doc"}, {"content", paragraphs}}}};
+    Json project = {
+        {"id", id}, {"name", "Project " + std::to_string(i)}, {"content", {{"type", "doc"}, {"content", paragraphs}}}};
     if (i % 5 == 0) {
       project["canvas"] = {{"nodes", Json::array({{{"id", "n"}, {"type", "image"}, {"data", {{"ref", kPng}}}}})}};
     }
     members["projects"].push_back(project);
-    members["tasks"].push_back({{"id", "t" + std::to_string(i)}, {"projectId", id}, {"dueDate", 1773521999999 - i * 3600000LL}});
+    members["tasks"].push_back(
+        {{"id", "t" + std::to_string(i)}, {"projectId", id}, {"dueDate", 1773521999999 - i * 3600000LL}});
   }
   members["folders"] = Json::array({{{"id", "f1"}, {"name", "Work"}}});
   members["meta"] = {{"timezone", "Europe/Moscow"}, {"mcp", {{"enabled", true}}}, {"theme", "dark"}};
@@ -137,7 +139,8 @@ TEST_F(BackupStreamTest, StreamedRowsEqualTheWholeTreeReadingsForEveryShapeOfFil
           "meta": {"theme": "dark", "images-migrated": true, "mcp": {"enabled": true, "token": "known"},
                    "projectOrder": ["p1"], "timezone": "UTC"}})"},
       {"repeated keys", R"({"projects": [{"id": "a", "content": {"type": "doc", "content": [)" +
-                            imageNode(kPng).dump() + R"(]}}], "tasks": [{"id": "t", "id": "t2", "dueDate": 1773521999999}],
+                            imageNode(kPng).dump() +
+                            R"(]}}], "tasks": [{"id": "t", "id": "t2", "dueDate": 1773521999999}],
           "projects": [{"id": "b", "content": {"type": "doc", "content": [)" +
                             imageNode(kGif).dump() + R"(]}}], "meta": {"timezone": "UTC"},
           "meta": {"timezone": "Europe/Moscow", "theme": "dark", "theme": "light"}, "schemaVersion": 9,
@@ -199,7 +202,8 @@ TEST_F(BackupStreamTest, FaultsGiveTheSameMessagesFromFilesWhereverTheyFall) {
       {exported.substr(0, exported.size() - 3), truncated},
       {exported.substr(0, kChunk + 7), truncated},
       {badLast, "Invalid backup: tasks[1500] is not an object."},
-      {newer, "This backup was made by a newer version of Velmora (schema 2, supported 1). Update the app to import it."},
+      {newer,
+       "This backup was made by a newer version of Velmora (schema 2, supported 1). Update the app to import it."},
       {R"({"schemaVersion": 2, "projects": [1]})",
        "This backup was made by a newer version of Velmora (schema 2, supported 1). Update the app to import it."},
       // A refused element is reported only once the text is known to be JSON.
