@@ -58,9 +58,9 @@ inline constexpr std::string_view kPersistFailureToast =
     "Couldn't save your changes — they may be lost. Your browser storage may be full.";
 
 struct ProjectStoreOptions {
-  core::EventLoop* loop = nullptr;      // required
-  StoreDatabase* database = nullptr;    // required; completions must run on `loop`
-  core::EventBus* events = nullptr;     // optional: "store:changed", "toasts:changed"
+  core::EventLoop* loop = nullptr;    // required
+  StoreDatabase* database = nullptr;  // required; completions must run on `loop`
+  core::EventBus* events = nullptr;   // optional: "store:changed", "toasts:changed"
   // Console lines ("[persist] …", "[store] …", warnings); empty: stderr.
   std::function<void(const std::string&)> log;
   // Writes the page's "velmora:theme" mirror; failures are the host's to ignore.
@@ -149,8 +149,7 @@ class ProjectStore {
   void moveProjectToFolder(const std::string& projectId, std::optional<std::string> folderId);
   void moveFolderToFolder(const std::string& id, std::optional<std::string> parentId);
   void reorderFolders(const std::optional<std::string>& parentId, const std::vector<std::string>& orderedIds);
-  void reorderProjectsInFolder(const std::optional<std::string>& folderId,
-                               const std::vector<std::string>& orderedIds);
+  void reorderProjectsInFolder(const std::optional<std::string>& folderId, const std::vector<std::string>& orderedIds);
 
   // --- Trash (trash.cc) ---
   void deleteProject(const std::string& id);

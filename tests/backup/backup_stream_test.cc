@@ -207,15 +207,15 @@ TEST_F(BackupStreamTest, FaultsGiveTheSameMessagesFromFilesWhereverTheyFall) {
       {R"({"schemaVersion": 2, "projects": [1]})",
        "This backup was made by a newer version of Velmora (schema 2, supported 1). Update the app to import it."},
       // A refused element is reported only once the text is known to be JSON.
-      {R"({"projects": [1], "x": })", notJson + "line 1, column 24)."},
+      {R"({"projects": [1], "x": } )", notJson + "line 1, column 24)."},
       // The list it was in was replaced, so it no longer counts.
       {R"({"projects": [1], "projects": [{"id": "p"}], "tasks": [{"id": 2}]})",
        "Invalid backup: tasks[0] has no text id."},
   };
   for (size_t offset : {kChunk - 1, kChunk, kChunk + 1, 2 * kChunk + 5}) {
-    std::string text = padTo("[\n", offset) + "}";
+    std::string text = padTo("[\n", offset) + "}\n]";
     cases.push_back({text, notJson + at(text, offset) + ")."});
-    text = padTo("{\"meta\": [\n", offset - 1) + "\n?";
+    text = padTo("{\"meta\": [\n", offset - 1) + "\n?]}";
     cases.push_back({text, notJson + at(text, offset) + ")."});
   }
   for (const Case& c : cases) EXPECT_EQ(errorOf(c.text), c.expected) << c.text.substr(0, 60);
