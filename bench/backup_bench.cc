@@ -8,11 +8,14 @@
 //
 // Counters: file_mb (size of the backup text), values (JSON values in it,
 // against the reader's limit), peak_mb (peak resident memory above the
-// resident size before the run, the text itself excluded for the import).
+// resident size before the run, the text itself excluded for the import);
+// for the file import, read_ms (reading and converting, off the core loop)
+// and store_ms (the write and the reload, which block it).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -191,12 +194,17 @@ void BM_ImportBackupFile(benchmark::State& state) {
     const long before = resetPeakKb();
     state.ResumeTiming();
     // As importBackupFile runs it: read on the writer, then write and reload.
+    const auto start = std::chrono::steady_clock::now();
     std::promise<Result<DatabaseRows>> read;
     readBackupFile(*db, path, [&](Result<DatabaseRows> rows) { read.set_value(std::move(rows)); });
     Result<DatabaseRows> rows = read.get_future().get();
+    const auto readEnd = std::chrono::steady_clock::now();
     ImportOutcome outcome;
     if (rows.ok()) outcome = importRowsAndLoad(*db, std::move(rows.value()));
     state.PauseTiming();
+    state.counters["read_ms"] = std::chrono::duration<double, std::milli>(readEnd - start).count();
+    state.counters["store_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readEnd).count();
     if (!rows.ok() || !outcome.imported.ok() || !outcome.loaded || !outcome.loaded->ok()) {
       std::fprintf(
           stderr, "import failed: %s\n",
