@@ -3,14 +3,19 @@
 // BM_ExportBackup: exportJSON of the whole database. BM_ImportBackup: the
 // store's import path without the state swap — read and convert the file,
 // replace the five tables in one transaction, load everything back.
+// BM_ExportBackupFile and BM_ImportBackupFile: the same through a file on
+// disk (exportBackupFile, importBackupFile), the text never held whole.
 //
 // Counters: file_mb (size of the backup text), values (JSON values in it,
 // against the reader's limit), peak_mb (peak resident memory above the
-// resident size before the run, the text itself excluded for the import).
+// resident size before the run, the text itself excluded for the import);
+// for the file import, read_ms (reading and converting, off the core loop)
+// and store_ms (the write and the reload, which block it).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -146,6 +151,75 @@ void BM_ImportBackup(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ImportBackup)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ExportBackupFile(benchmark::State& state) {
+  bench::sharedDataset();
+  for (auto _ : state) {
+    state.PauseTiming();
+    Copy copy(true);
+    auto db = copy.open();
+    db->run([](Database&) { return Status::Ok(); });
+    db->drain();
+    const std::string path = copy.dir + "/backup.json";
+    const long before = resetPeakKb();
+    state.ResumeTiming();
+    std::promise<Status> written;
+    exportJSONFile(*db, path, [&](const Status& s) { written.set_value(s); });
+    const Status s = written.get_future().get();
+    state.PauseTiming();
+    if (!s.ok()) {
+      std::fprintf(stderr, "export failed: %s\n", s.message().c_str());
+      std::abort();
+    }
+    state.counters["peak_mb"] = double(statusKb("VmHWM") - before) / 1024.0;
+    state.counters["file_mb"] = double(std::filesystem::file_size(path)) / (1 << 20);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ExportBackupFile)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ImportBackupFile(benchmark::State& state) {
+  Copy files(false);
+  const std::string path = files.dir + "/backup.json";
+  {
+    Copy source(true);
+    std::ofstream(path, std::ios::binary) << exportOnce(*source.open());
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    Copy target(false);
+    auto db = target.open();
+    db->run([](Database&) { return Status::Ok(); });
+    db->drain();
+    const long before = resetPeakKb();
+    state.ResumeTiming();
+    // As importBackupFile runs it: read on the writer, then write and reload.
+    const auto start = std::chrono::steady_clock::now();
+    std::promise<Result<DatabaseRows>> read;
+    readBackupFile(*db, path, [&](Result<DatabaseRows> rows) { read.set_value(std::move(rows)); });
+    Result<DatabaseRows> rows = read.get_future().get();
+    const auto readEnd = std::chrono::steady_clock::now();
+    ImportOutcome outcome;
+    if (rows.ok()) outcome = importRowsAndLoad(*db, std::move(rows.value()));
+    state.PauseTiming();
+    state.counters["read_ms"] = std::chrono::duration<double, std::milli>(readEnd - start).count();
+    state.counters["store_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readEnd).count();
+    if (!rows.ok() || !outcome.imported.ok() || !outcome.loaded || !outcome.loaded->ok()) {
+      std::fprintf(
+          stderr, "import failed: %s\n",
+          !rows.ok() ? rows.message().c_str() : (outcome.imported.ok() ? "load" : outcome.imported.message().c_str()));
+      std::abort();
+    }
+    state.counters["peak_mb"] = double(statusKb("VmHWM") - before) / 1024.0;
+    state.counters["file_mb"] = double(std::filesystem::file_size(path)) / (1 << 20);
+    state.counters["projects"] = double(outcome.loaded->value().projects.size());
+    outcome = {};
+    db.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ImportBackupFile)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 }  // namespace velmora::store

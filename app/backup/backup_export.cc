@@ -1,10 +1,12 @@
 #include "app/backup/backup_export.h"
 
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
 
 #include "app/backup/backup_images.h"
+#include "app/backup/backup_output.h"
 #include "app/db/json_parse.h"
 #include "app/db/rows.h"
 
@@ -16,22 +18,22 @@ using Serializer = nlohmann::detail::serializer<Json>;
 
 constexpr std::string_view kLeftOutMeta[] = {"images-migrated", "mcp"};
 
-// Appends JSON text to one string, as a whole-file dump with two-space
-// indentation would write it at the given depth.
+// Writes JSON text as a whole-file dump with two-space indentation would
+// write it at the given depth.
 class BackupWriter {
  public:
-  explicit BackupWriter(std::string& out)
-      : out_(out), serializer_(nlohmann::detail::output_adapter<char, std::string>(out), ' ',
-                               Json::error_handler_t::replace) {}
+  explicit BackupWriter(std::shared_ptr<BackupSink> sink)
+      : sink_(*sink), serializer_(std::move(sink), ' ', Json::error_handler_t::replace) {}
 
   void value(const Json& v, unsigned indent) { serializer_.dump(v, true, false, 2, indent); }
   void key(std::string_view name) {
     value(Json(std::string(name)), 0);
-    out_ += ": ";
+    sink_.text(": ");
   }
+  void text(std::string_view s) { sink_.text(s); }
 
  private:
-  std::string& out_;
+  BackupSink& sink_;
   Serializer serializer_;
 };
 
@@ -57,7 +59,7 @@ class ImageReader {
 
 // Writes `"name": [ rows… ]` of one table, each row passed through `rewrite`.
 template <typename Rewrite>
-Status writeTable(Database& db, Table table, BackupWriter& writer, std::string& out, Rewrite rewrite) {
+Status writeTable(Database& db, Table table, BackupWriter& writer, Rewrite rewrite) {
   writer.key(tableSpec(table).name);
   bool first = true;
   Status s = forEachRow(db, table, [&](std::string_view key, std::string_view text) {
@@ -68,16 +70,16 @@ Status writeTable(Database& db, Table table, BackupWriter& writer, std::string& 
       return Status::Ok();
     }
     rewrite(*row);
-    out += first ? "[\n    " : ",\n    ";
+    writer.text(first ? "[\n    " : ",\n    ");
     first = false;
     writer.value(*row, 4);
     return Status::Ok();
   });
-  out += first ? "[]" : "\n  ]";
+  writer.text(first ? "[]" : "\n  ]");
   return s;
 }
 
-Status writeMeta(Database& db, BackupWriter& writer, std::string& out) {
+Status writeMeta(Database& db, BackupWriter& writer) {
   writer.key("meta");
   bool first = true;
   Status s = forEachRow(db, Table::kMeta, [&](std::string_view key, std::string_view text) {
@@ -90,21 +92,19 @@ Status writeMeta(Database& db, BackupWriter& writer, std::string& out) {
       db.warn("[store] export: meta row " + std::string(key) + " left out: malformed JSON");
       return Status::Ok();
     }
-    out += first ? "{\n    " : ",\n    ";
+    writer.text(first ? "{\n    " : ",\n    ");
     first = false;
     writer.key(key);
     writer.value(*value, 4);
     return Status::Ok();
   });
-  out += first ? "{}" : "\n  }";
+  writer.text(first ? "{}" : "\n  }");
   return s;
 }
 
-}  // namespace
-
-Result<std::string> writeBackupText(Database& db, int64_t exportedAt) {
-  std::string out;
-  BackupWriter writer(out);
+// The whole file into `sink`, rows read in one read transaction.
+Status writeBackup(Database& db, int64_t exportedAt, std::shared_ptr<BackupSink> sink) {
+  BackupWriter writer(std::move(sink));
   ImageReader images(db);
   const ImageLookup lookup = [&images](const std::string& hash) { return images(hash); };
   auto inlinePictures = [&](Json& project) {
@@ -116,28 +116,41 @@ Result<std::string> writeBackupText(Database& db, int64_t exportedAt) {
 
   Status s = db.exec("BEGIN");
   if (!s.ok()) return s;
-  out += "{\n  ";
-  s = writeTable(db, Table::kProjects, writer, out, inlinePictures);
+  writer.text("{\n  ");
+  s = writeTable(db, Table::kProjects, writer, inlinePictures);
   if (s.ok()) {
-    out += ",\n  ";
-    s = writeTable(db, Table::kFolders, writer, out, asStored);
+    writer.text(",\n  ");
+    s = writeTable(db, Table::kFolders, writer, asStored);
   }
   if (s.ok()) {
-    out += ",\n  ";
-    s = writeTable(db, Table::kTasks, writer, out, asStored);
+    writer.text(",\n  ");
+    s = writeTable(db, Table::kTasks, writer, asStored);
   }
   if (s.ok()) {
-    out += ",\n  ";
-    s = writeMeta(db, writer, out);
+    writer.text(",\n  ");
+    s = writeMeta(db, writer);
   }
   if (s.ok()) s = db.exec("COMMIT");
   if (!s.ok()) {
     db.exec("ROLLBACK");
     return s;
   }
-  out += ",\n  \"exportedAt\": " + std::to_string(exportedAt);
-  out += ",\n  \"schemaVersion\": " + std::to_string(kBackupSchemaVersion) + "\n}";
-  return out;
+  writer.text(",\n  \"exportedAt\": " + std::to_string(exportedAt));
+  writer.text(",\n  \"schemaVersion\": " + std::to_string(kBackupSchemaVersion) + "\n}");
+  return Status::Ok();
+}
+
+}  // namespace
+
+Result<std::string> writeBackupText(Database& db, int64_t exportedAt) {
+  auto sink = std::make_shared<BackupSink>();
+  if (Status s = writeBackup(db, exportedAt, sink); !s.ok()) return s;
+  return sink->take();
+}
+
+Status writeBackupFile(Database& db, int64_t exportedAt, const std::string& path) {
+  return writeFileReplacing(path,
+                            [&](const std::shared_ptr<BackupSink>& sink) { return writeBackup(db, exportedAt, sink); });
 }
 
 }  // namespace velmora::store

@@ -7,7 +7,7 @@
 // the device); the images table and the outbox are not written.
 //
 // Rows are read, rewritten and written one at a time, so memory stays near
-// the size of the text itself. A stored row that does not parse is left out
+// the size of the text itself, or near one row's when it goes to a file. A stored row that does not parse is left out
 // with a warning rather than failing the whole export.
 #pragma once
 
@@ -24,5 +24,9 @@ inline constexpr int kBackupSchemaVersion = 1;
 // Reads everything in one read transaction and returns the file's text.
 // REQUIRES: the writer thread (the Database's owner).
 Result<std::string> writeBackupText(Database& db, int64_t exportedAt);
+// The same text written to `path` (writeFileReplacing of backup_output.h):
+// the file there is replaced only by a complete backup.
+// REQUIRES: the writer thread.
+Status writeBackupFile(Database& db, int64_t exportedAt, const std::string& path);
 
 }  // namespace velmora::store

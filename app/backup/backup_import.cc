@@ -6,12 +6,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/shell/time_zone.h"
 #include "app/backup/backup_export.h"
 #include "app/backup/backup_images.h"
 #include "app/db/outbox.h"
 #include "app/db/row_upgrades.h"
 #include "app/db/rows.h"
+#include "app/shell/time_zone.h"
 
 namespace velmora::store {
 
@@ -44,27 +44,84 @@ std::string numberText(const Json& v) {
   return text;
 }
 
-// Moves the list member `name` out of the file, or gives an empty list.
-std::vector<Json> takeList(Json& file, const char* name) {
-  std::vector<Json> rows;
-  auto it = file.find(name);
-  if (it == file.end() || !it->is_array()) return rows;
-  auto& list = it->get_ref<Json::array_t&>();
-  rows.reserve(list.size());
-  for (Json& row : list) rows.push_back(std::move(row));
-  list.clear();
-  return rows;
-}
+// Takes the walk's findings as they come: each element is checked and
+// converted at once; what depends on later members (the version gate, the
+// zone of the due dates) is settled at the end.
+class RowAssembler final : public BackupVisitor {
+ public:
+  explicit RowAssembler(int64_t now) : now_(now), images_(now) {}
 
-Status checkRows(const std::vector<Json>& rows, const char* name) {
-  for (size_t i = 0; i < rows.size(); ++i) {
-    const std::string where = std::string(name) + "[" + std::to_string(i) + "]";
-    if (!rows[i].is_object()) return Status::Error("Invalid backup: " + where + " is not an object.");
-    auto id = rows[i].find("id");
-    if (id == rows[i].end() || !id->is_string()) return Status::Error("Invalid backup: " + where + " has no text id.");
+  void listStarted(BackupList list) override {
+    rowsOf(list) = {};
+    refused_[static_cast<size_t>(list)].clear();
+    if (list == BackupList::kProjects) images_ = ImageRowCollector(now_);
   }
-  return Status::Ok();
-}
+
+  void element(BackupList list, size_t index, Json value) override {
+    std::string& refused = refused_[static_cast<size_t>(list)];
+    if (!refused.empty()) return;
+    const char* problem = nullptr;
+    if (!value.is_object()) {
+      problem = " is not an object.";
+    } else if (auto id = value.find("id"); id == value.end() || !id->is_string()) {
+      problem = " has no text id.";
+    }
+    if (problem) {
+      refused = "Invalid backup: " + std::string(backupListName(list)) + "[" + std::to_string(index) + "]" + problem;
+      rowsOf(list) = {};
+      return;
+    }
+    if (list == BackupList::kProjects) {
+      if (auto content = value.find("content"); content != value.end() && content->is_object()) {
+        extractDocumentImages(*content, images_);
+      }
+      if (auto canvas = value.find("canvas"); canvas != value.end()) extractCanvasImages(*canvas, images_);
+    }
+    rowsOf(list).push_back(std::move(value));
+  }
+
+  void member(BackupMember member, Json value) override {
+    (member == BackupMember::kMeta ? meta_ : version_) = std::move(value);
+  }
+
+  Result<DatabaseRows> finish() {
+    if (Status gate = checkBackupVersion(version_); !gate.ok()) return gate;
+    for (const std::string& refused : refused_) {
+      if (!refused.empty()) return Status::Error(refused);
+    }
+    std::string zoneSetting;
+    if (meta_.is_object()) {
+      for (auto it = meta_.begin(); it != meta_.end(); ++it) {
+        if (it.key() == "mcp") continue;
+        if (it.key() == "timezone" && it.value().is_string()) zoneSetting = it.value().get<std::string>();
+        rows_.meta.push_back(Json{{"key", it.key()}, {"value", std::move(it.value())}});
+      }
+    }
+    const std::string zone = shell::resolveTimeZone(zoneSetting);
+    for (Json& task : rows_.tasks) reanchorDateOnlyDue(task, zone);
+    rows_.images = std::move(images_.rows());
+    return std::move(rows_);
+  }
+
+ private:
+  std::vector<Json>& rowsOf(BackupList list) {
+    switch (list) {
+      case BackupList::kProjects:
+        return rows_.projects;
+      case BackupList::kTasks:
+        return rows_.tasks;
+      case BackupList::kFolders:
+        break;
+    }
+    return rows_.folders;
+  }
+
+  int64_t now_;
+  DatabaseRows rows_;
+  ImageRowCollector images_;
+  std::string refused_[3];  // the first refused element of each list, in the order they are reported
+  Json meta_, version_;
+};
 
 }  // namespace
 
@@ -81,44 +138,21 @@ Status checkBackupVersion(const Json& schemaVersion) {
   return Status::Ok();
 }
 
+Result<DatabaseRows> readBackupRows(BackupInput& input, int64_t now, const BackupLimits& limits) {
+  RowAssembler rows(now);
+  if (Status s = walkBackup(input, limits, rows); !s.ok()) return s;
+  return rows.finish();
+}
+
 Result<DatabaseRows> readBackupRows(std::string_view text, int64_t now, const BackupLimits& limits) {
-  auto parsed = parseBackupJson(text, limits);
-  if (!parsed.ok()) return parsed.status();
-  Json& file = parsed.value();
-  if (!file.is_object()) return Result<DatabaseRows>::Error("Invalid backup: the file does not hold one object.");
-  auto version = file.find("schemaVersion");
-  if (Status gate = checkBackupVersion(version == file.end() ? Json() : *version); !gate.ok()) return gate;
+  BackupInput input = BackupInput::fromText(text);
+  return readBackupRows(input, now, limits);
+}
 
-  DatabaseRows rows;
-  rows.projects = takeList(file, "projects");
-  rows.tasks = takeList(file, "tasks");
-  rows.folders = takeList(file, "folders");
-  for (const auto& [list, name] : {std::pair{&rows.projects, "projects"}, {&rows.tasks, "tasks"},
-                                   {&rows.folders, "folders"}}) {
-    if (Status s = checkRows(*list, name); !s.ok()) return s;
-  }
-
-  std::string zoneSetting;
-  auto meta = file.find("meta");
-  if (meta != file.end() && meta->is_object()) {
-    for (auto it = meta->begin(); it != meta->end(); ++it) {
-      if (it.key() == "mcp") continue;
-      if (it.key() == "timezone" && it.value().is_string()) zoneSetting = it.value().get<std::string>();
-      rows.meta.push_back(Json{{"key", it.key()}, {"value", std::move(it.value())}});
-    }
-  }
-  const std::string zone = shell::resolveTimeZone(zoneSetting);
-  for (Json& task : rows.tasks) reanchorDateOnlyDue(task, zone);
-
-  ImageRowCollector images(now);
-  for (Json& project : rows.projects) {
-    if (auto content = project.find("content"); content != project.end() && content->is_object()) {
-      extractDocumentImages(*content, images);
-    }
-    if (auto canvas = project.find("canvas"); canvas != project.end()) extractCanvasImages(*canvas, images);
-  }
-  rows.images = std::move(images.rows());
-  return rows;
+Result<DatabaseRows> readBackupFileRows(const std::string& path, int64_t now, const BackupLimits& limits) {
+  auto input = BackupInput::openFile(path);
+  if (!input.ok()) return input.status();
+  return readBackupRows(input.value(), now, limits);
 }
 
 Status replaceWithBackupRows(Database& db, const DatabaseRows& rows, bool clearOutboxToo) {

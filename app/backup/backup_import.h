@@ -1,5 +1,10 @@
 // Reading a backup file into the rows of the five data tables, and the one
 // transaction that replaces them (importJSON's work, on the writer thread).
+// The file is read as it streams past (backup_parse.h): each list element
+// is checked and turned into its row as soon as it has been read, so memory
+// holds the rows, never the file's text or its whole tree. The version gate
+// and the due dates wait for the end, since `schemaVersion` and `meta` may
+// come after the lists.
 //
 // Accepted input: one JSON object. `projects`, `tasks` and `folders` count as
 // empty lists unless they are lists, `meta` as an empty object unless it is
@@ -16,10 +21,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
-#include "app/core/status.h"
 #include "app/backup/backup_parse.h"
+#include "app/core/status.h"
 #include "app/db/database.h"
 #include "app/db/project_repository.h"
 
@@ -29,6 +35,10 @@ namespace velmora::store {
 // messages, or one that starts with "Invalid backup: "). `now` stamps the
 // new image rows.
 Result<DatabaseRows> readBackupRows(std::string_view text, int64_t now, const BackupLimits& limits = {});
+Result<DatabaseRows> readBackupRows(BackupInput& input, int64_t now, const BackupLimits& limits = {});
+// The file at `path`, read in chunks; fails as BackupInput::openFile does
+// when it cannot be opened, or with the read error.
+Result<DatabaseRows> readBackupFileRows(const std::string& path, int64_t now, const BackupLimits& limits = {});
 
 // One transaction: clears projects, tasks, folders, meta and images, puts
 // `rows`, and clears the outbox too when `clearOutbox`. On any failure the

@@ -229,6 +229,14 @@ class ProjectStore {
   // done, so no action can run against the old state and write into the new
   // data. Fails, changing nothing, while the first load is still running.
   Status importBackup(std::string_view text);
+  // The same for the backup file at `path`, read and converted on the
+  // writer thread while the core loop goes on; only the write and the reload
+  // block the loop, as above. `done` runs on the core loop with the outcome:
+  // importBackup's, or why the file could not be opened or read.
+  void importBackupFile(std::string path, Completion done);
+  // exportBackup's text, written to `path` through a temporary file beside
+  // it that replaces `path` once complete. `done` runs on the core loop.
+  void exportBackupFile(std::string path, Completion done);
 
   // --- Persistence (project_store.cc) ---
   void persistInBackground(std::string label, Operation operation, Done settled = {});
@@ -310,6 +318,9 @@ class ProjectStore {
   void restoreProjectInternal(const std::string& id);
 
   void finishHydration(Result<LoadedData> loaded);
+  // After the rows were replaced: the reload and "app:reload"; or the
+  // import's failure, which changed nothing.
+  Status finishImport(Status imported, std::optional<Result<LoadedData>> loaded);
   void reloadAfterImport(Result<LoadedData> loaded);
   void finishRemoteSync(Result<LoadedData> loaded, Completion done);
   void mergeRemoteRows(Result<ChangedRows> rows, Completion done);
