@@ -84,6 +84,28 @@ async function callOnce<T>(
   return { ms, bytes: Buffer.byteLength(text), result: (JSON.parse(text) as { result: T }).result };
 }
 
+/** The window the page's mirror asks for (TASK_WINDOW in src/store/storeMirror.ts). */
+const TASK_WINDOW = 4_000;
+
+/** Every task, read window by window as the page's mirror reads them. */
+async function timedTaskWindows(app: RunningApp): Promise<{ ms: number; bytes: number; windows: number; longestMs: number }> {
+  let after: string | null = null;
+  const total = { ms: 0, bytes: 0, windows: 0, longestMs: 0 };
+  do {
+    const r: { ms: number; bytes: number; result: { next: string | null } } = await timedCall(
+      app,
+      "getAllTasks",
+      after === null ? { limit: TASK_WINDOW } : { after, limit: TASK_WINDOW },
+    );
+    total.ms += r.ms;
+    total.bytes += r.bytes;
+    total.windows++;
+    total.longestMs = Math.max(total.longestMs, r.ms);
+    after = r.result.next;
+  } while (after !== null);
+  return total;
+}
+
 /** The lists the page loads first: the snapshot without tasks. */
 const timedSnapshot = async (app: RunningApp) => {
   const r = await timedCall<LightSnapshot>(app, "getSnapshot", { tasks: false });
@@ -195,12 +217,16 @@ test("page load on a library of 10,000 projects", async ({ browser }) => {
     const tasks = [];
     for (let i = 0; i < 3; i++) {
       snaps.push(await timedSnapshot(app));
-      tasks.push(await timedCall(app, "getAllTasks"));
+      tasks.push(await timedTaskWindows(app));
     }
     const listsMs = median(snaps.map((x) => x.ms));
     const tasksMs = median(tasks.map((x) => x.ms));
+    const windowMs = median(tasks.map((x) => x.longestMs));
     console.log(`lists (getSnapshot without tasks): ${mb(snaps[0]!.bytes)}, ${listsMs.toFixed(0)} ms (median of 3, to the last byte)`);
-    console.log(`every task (getAllTasks): ${mb(tasks[0]!.bytes)}, ${tasksMs.toFixed(0)} ms (median of 3)`);
+    console.log(
+      `every task (getAllTasks in ${tasks[0]!.windows} windows of ${TASK_WINDOW} tasks): ${mb(tasks[0]!.bytes)}, ${tasksMs.toFixed(0)} ms, ` +
+        `longest window ${windowMs.toFixed(0)} ms (medians of 3)`,
+    );
 
     const large = await largeDocumentProject(app, s);
     console.log(`large document: project ${large.id}, ${mb(large.bytes)} of JSON`);
@@ -233,6 +259,7 @@ test("page load on a library of 10,000 projects", async ({ browser }) => {
           listsMb: snaps[0]!.bytes / (1 << 20),
           listsMs,
           tasksMs,
+          taskWindowMs: windowMs,
         }),
       );
   } finally {

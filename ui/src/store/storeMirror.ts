@@ -6,7 +6,7 @@ import { emptyMirrorState, type MirrorState, type MirrorTask, type StoreDelta } 
 /** How long a command's reply waits for its delta before it is let through anyway (the stream is down). */
 export const REPLY_WAIT_MS = 5000;
 /** Tasks per request while the mirror loads them: each request is a short task of the core's loop. */
-export const TASK_WINDOW = 10_000;
+export const TASK_WINDOW = 4_000;
 
 export type MirrorListener = (state: MirrorState, previous: MirrorState) => void;
 export type ContentListener = (ids: { content: string[]; canvas: string[] }) => void;
