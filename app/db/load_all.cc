@@ -1,13 +1,15 @@
 #include "app/db/load_all.h"
 
-#include "app/db/json_parse.h"
-
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
 
+#include "app/db/json_parse.h"
 #include "app/db/local_writes.h"
 
 namespace velmora::store {
@@ -19,8 +21,7 @@ using Rows = std::vector<std::pair<std::string, std::string>>;
 
 // Runs fn(i, warnings) for i in [0, n) on up to `threads` threads, each over
 // a contiguous range; the warnings come back in index order.
-void parallelFor(size_t n, unsigned threads, const std::function<void(size_t, ReadWarnings&)>& fn,
-                 const Warn& warn) {
+void parallelFor(size_t n, unsigned threads, const std::function<void(size_t, ReadWarnings&)>& fn, const Warn& warn) {
   threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(n / 64 + 1)));
   std::vector<ReadWarnings> warnings(threads);
   auto work = [&](unsigned t) {
@@ -47,28 +48,84 @@ std::optional<Json> parseRow(const char* table, const std::string& key, std::str
   return j;
 }
 
+// One row's record, or nothing (and why, in `warnings`).
 template <typename Record, typename FromJson>
-std::vector<std::optional<Record>> parseRecords(const char* table, Rows& rows, FromJson fromJson,
-                                                unsigned threads, const Warn& warn) {
+std::optional<Record> parseOne(const char* table, std::pair<std::string, std::string>& row, FromJson& fromJson,
+                               ReadWarnings& warnings) {
+  auto& [key, text] = row;
+  auto j = parseRow(table, key, text, warnings);
+  if (!j) return std::nullopt;
+  ReadWarnings recordWarnings;
+  auto record = fromJson(*j, &recordWarnings);
+  for (auto& w : recordWarnings) warnings.push_back("[store] " + w);
+  if (!record.ok()) {
+    warnings.push_back(std::string("[store] ") + table + " row " + key + " skipped: " + record.message());
+    return std::nullopt;
+  }
+  return std::move(record.value());
+}
+
+template <typename Record, typename FromJson>
+std::vector<std::optional<Record>> parseRecords(const char* table, Rows& rows, FromJson fromJson, unsigned threads,
+                                                const Warn& warn) {
   std::vector<std::optional<Record>> out(rows.size());
   parallelFor(
       rows.size(), threads,
-      [&](size_t i, ReadWarnings& warnings) {
-        auto& [key, text] = rows[i];
-        auto j = parseRow(table, key, text, warnings);
-        if (!j) return;
-        ReadWarnings recordWarnings;
-        auto record = fromJson(*j, &recordWarnings);
-        for (auto& w : recordWarnings) warnings.push_back("[store] " + w);
-        if (!record.ok()) {
-          warnings.push_back(std::string("[store] ") + table + " row " + key + " skipped: " + record.message());
-          return;
-        }
-        out[i] = std::move(record.value());
-      },
-      warn);
+      [&](size_t i, ReadWarnings& warnings) { out[i] = parseOne<Record>(table, rows[i], fromJson, warnings); }, warn);
   return out;
 }
+
+Result<Task> taskRecord(const Json& j, ReadWarnings* w) { return taskFromJson(j, w); }
+
+// Parses task rows on its own thread as the reader hands them over in
+// batches, so that reading the table and parsing it overlap.
+class TaskParser {
+ public:
+  TaskParser() : worker_([this] { run(); }) {}
+  ~TaskParser() { finish(); }
+
+  void add(Rows batch) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(batch));
+    }
+    wake_.notify_one();
+  }
+  // Waits for the last batch; the records in the order they were added.
+  void finish() {
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return;
+      closed_ = true;
+    }
+    wake_.notify_one();
+    worker_.join();
+  }
+  std::vector<std::optional<Task>> records;
+  ReadWarnings warnings;
+
+ private:
+  void run() {
+    auto fromJson = taskRecord;
+    for (;;) {
+      Rows batch;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        batch = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      for (auto& row : batch) records.push_back(parseOne<Task>("tasks", row, fromJson, warnings));
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Rows> queue_;
+  bool closed_ = false;
+  std::thread worker_;  // last: started once the rest is ready
+};
 
 // Sorts by position in `order` (a list of ids), unlisted last, then by
 // createdAt; stable, so remaining ties keep their order (ascending id).
@@ -152,24 +209,57 @@ Result<Rows> readTable(Database& db, Table table) {
 
 }  // namespace
 
+namespace {
+
+// The task rows, handed to `parser` every few thousand.
+Status readTasksInto(Database& db, TaskParser& parser) {
+  constexpr size_t kBatch = 4096;
+  Rows batch;
+  batch.reserve(kBatch);
+  Status s = forEachRow(db, Table::kTasks, [&](std::string_view key, std::string_view json) {
+    batch.emplace_back(std::string(key), std::string(json));
+    if (batch.size() == kBatch) {
+      parser.add(std::move(batch));
+      batch = Rows();
+      batch.reserve(kBatch);
+    }
+    return Status::Ok();
+  });
+  if (s.ok() && !batch.empty()) parser.add(std::move(batch));
+  return s;
+}
+
+}  // namespace
+
 Result<StoredRows> readStoredRows(Database& db) {
   Status s = db.exec("BEGIN");
   if (!s.ok()) return s;
   StoredRows out;
+  TaskParser parser;
   const std::pair<Table, Rows*> tables[] = {{Table::kProjects, &out.projects},
                                             {Table::kFolders, &out.folders},
-                                            {Table::kTasks, &out.tasks},
+                                            {Table::kTasks, nullptr},
                                             {Table::kMeta, &out.meta}};
   for (const auto& [table, rows] : tables) {
-    auto read = readTable(db, table);
+    Status read = Status::Ok();
+    if (rows) {
+      auto all = readTable(db, table);
+      if (all.ok()) *rows = std::move(all.value());
+      read = all.status();
+    } else {
+      read = readTasksInto(db, parser);
+    }
     if (!read.ok()) {
       db.exec("ROLLBACK");
       return Status::Error(std::string("reading ") + tableSpec(table).name + " failed: " + read.message());
     }
-    *rows = std::move(read.value());
   }
   s = db.exec("COMMIT");
   if (!s.ok()) return s;
+  parser.finish();
+  out.tasksParsed = true;
+  out.parsedTasks = std::move(parser.records);
+  out.taskWarnings = std::move(parser.warnings);
   return out;
 }
 
@@ -197,11 +287,15 @@ LoadedData assembleLoadedData(StoredRows rows, const Warn& warn, unsigned thread
   };
 
   auto parsedProjects = parseRecords<Project>("projects", rows.projects, projectWithoutDocuments, threads, warn);
-  auto parsedTasks = parseRecords<Task>(
-      "tasks", rows.tasks, [](const Json& j, ReadWarnings* w) { return taskFromJson(j, w); }, threads, warn);
+  std::vector<std::optional<Task>> parsedTasks;
+  if (rows.tasksParsed) {
+    parsedTasks = std::move(rows.parsedTasks);
+    for (auto& w : rows.taskWarnings) warn(w);
+  } else {
+    parsedTasks = parseRecords<Task>("tasks", rows.tasks, taskRecord, threads, warn);
+  }
   auto parsedFolders = parseRecords<Folder>(
-      "folders", rows.folders, [](const Json& j, ReadWarnings* w) { return folderFromJson(j, w); }, threads,
-      warn);
+      "folders", rows.folders, [](const Json& j, ReadWarnings* w) { return folderFromJson(j, w); }, threads, warn);
 
   std::vector<Project> projects;
   projects.reserve(parsedProjects.size());

@@ -25,8 +25,9 @@
 #pragma once
 
 #include <functional>
-#include <unordered_map>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -39,13 +40,19 @@ namespace velmora::store {
 // (key, JSON text) per row, in key order.
 struct StoredRows {
   std::vector<std::pair<std::string, std::string>> projects, tasks, folders, meta;
+  // Tasks parsed while the other tables were read, in key order (empty when
+  // malformed), with the warnings of their parse; `tasks` is then empty.
+  bool tasksParsed = false;
+  std::vector<std::optional<Task>> parsedTasks;
+  std::vector<std::string> taskWarnings;
 };
 
-// Reads the four tables in one read transaction.
+// Reads the four tables in one read transaction. Task rows, most of a
+// library, are parsed on a second thread batch by batch while reading goes on.
 Result<StoredRows> readStoredRows(Database& db);
 
 // The ordering rules above, for merges that change a few records in place.
-void sortTasksByOrder(std::vector<Task>& tasks, const Json* order);         // rule 3
+void sortTasksByOrder(std::vector<Task>& tasks, const Json* order);           // rule 3
 void sortProjectsByOrder(std::vector<Project>& projects, const Json* order);  // rule 4
 // Rule 5: `orders` maps "folderOrder:" keys to their values.
 std::vector<Folder> orderFolders(std::vector<Folder> folders, const std::unordered_map<std::string, Json>& orders);

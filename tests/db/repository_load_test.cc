@@ -1,5 +1,8 @@
 // loadAll: the user's orders, the rows it skips, the live/trashed split and
 // the settings, on rows written straight into a database file.
+#include <cstdio>
+#include <set>
+
 #include "tests/db/database_test_support.h"
 
 namespace velmora::store {
@@ -17,8 +20,8 @@ class LoadAll : public ::testing::Test {
     testing::mustLoad(*store);
   }
   void project(const std::string& id, int64_t createdAt, Json extra = Json::object()) {
-    Json row = {{"id", id}, {"name", id}, {"content", {{"type", "doc"}}}, {"createdAt", createdAt},
-                {"updatedAt", createdAt}};
+    Json row = {
+        {"id", id}, {"name", id}, {"content", {{"type", "doc"}}}, {"createdAt", createdAt}, {"updatedAt", createdAt}};
     row.update(extra);
     put("projects", "id", row);
   }
@@ -37,10 +40,12 @@ class LoadAll : public ::testing::Test {
     raw.query("INSERT OR REPLACE INTO " + table + " (" + keyColumn + ", json) VALUES (?, ?)",
               {row[keyColumn].get<std::string>(), row.dump()});
     if (table == "tasks") {
-      raw.query("UPDATE tasks SET projectId = ? WHERE id = ?", {row["projectId"].get<std::string>(), row["id"].get<std::string>()});
+      raw.query("UPDATE tasks SET projectId = ? WHERE id = ?",
+                {row["projectId"].get<std::string>(), row["id"].get<std::string>()});
     }
   }
-  void putText(const std::string& table, const std::string& keyColumn, const std::string& key, const std::string& json) {
+  void putText(const std::string& table, const std::string& keyColumn, const std::string& key,
+               const std::string& json) {
     RawDb raw(dir_.db());
     raw.query("INSERT INTO " + table + " (" + keyColumn + ", json) VALUES (?, ?)", {key, json});
   }
@@ -143,6 +148,41 @@ TEST_F(LoadAll, MalformedRowsAreSkippedWithTheirKeyNamed) {
   EXPECT_EQ(data.settings.language, "");
   for (const char* key : {"bad-project", "bad-task", "bad-folder", "language", "no-id"}) {
     EXPECT_EQ(warnings_.countContaining(key), 1u) << key;
+  }
+}
+
+// Task rows are parsed batch by batch while the table is still being read:
+// a large table with bad rows at the batch edges loads like a small one.
+TEST_F(LoadAll, ManyTasksLoadInOrderWithBadRowsAtBatchEdgesSkipped) {
+  project("p", 1);
+  project("q", 1);
+  const std::set<int> bad = {0, 4095, 4096, 8191, 9999};
+  std::vector<std::string> expected[2];
+  {
+    RawDb raw(dir_.db());
+    raw.exec("BEGIN");
+    for (int i = 0; i < 10'000; ++i) {
+      char id[16];
+      std::snprintf(id, sizeof id, "t%05d", i);
+      const std::string owner = i % 3 == 0 ? "q" : "p";
+      const std::string json =
+          bad.count(i)
+              ? "{\"id\": "
+              : Json{{"id", id}, {"projectId", owner}, {"text", id}, {"markId", id}, {"createdAt", 10'000 - i}}.dump();
+      raw.query("INSERT INTO tasks (id, projectId, json) VALUES (?, ?, ?)", {id, owner, json});
+      if (!bad.count(i))
+        expected[owner == "q"].insert(expected[owner == "q"].begin(), id);  // newest first by createdAt
+    }
+    raw.exec("COMMIT");
+  }
+  LoadedData data = load();
+  ASSERT_EQ(testing::idsOf(data.projects), (std::vector<std::string>{"p", "q"}));
+  EXPECT_EQ(testing::idsOf(data.projects[0].tasks), expected[0]);
+  EXPECT_EQ(testing::idsOf(data.projects[1].tasks), expected[1]);
+  for (int i : bad) {
+    char id[16];
+    std::snprintf(id, sizeof id, "t%05d", i);
+    EXPECT_EQ(warnings_.countContaining(id), 1u) << id;
   }
 }
 
