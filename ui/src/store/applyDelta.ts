@@ -59,6 +59,9 @@ function applyTaskDeltas(projects: MirrorProject[], tasks: Record<string, ListDe
   return changed ? out : projects;
 }
 
+/** Whether the projects' tasks are in (a fresh snapshot brings them after its lists). */
+export const hasAllTasks = (state: MirrorState): boolean => state.tasksLoaded !== false;
+
 /** A snapshot whose projects came without tasks: empty lists until `withAllTasks` fills them. */
 export function withoutTasks(snapshot: MirrorState): MirrorState {
   const empty = (list: MirrorProject[]) => list.map((p) => (p.tasks ? p : { ...p, tasks: [] }));

@@ -7,7 +7,7 @@ export {
   subscribeOpenEditor,
   type OpenEditorHandle,
 } from "./openEditor";
-export { applyDelta, applyListDelta } from "./applyDelta";
+export { applyDelta, applyListDelta, hasAllTasks } from "./applyDelta";
 export { APP_RELOAD_EVENT, reloadOnRequest } from "./reloadOnRequest";
 export { StoreMirror, type ContentListener, type MirrorListener } from "./storeMirror";
 export { countTasks, projectTaskCounts, withTasks, type TaskCounts } from "./taskCounts";

@@ -1,5 +1,5 @@
 import type { Bridge } from "../bridge";
-import { applyDelta, withAllTasks, withoutTasks } from "./applyDelta";
+import { applyDelta, hasAllTasks, withAllTasks, withoutTasks } from "./applyDelta";
 import { addTaskLocally, deleteTaskLocally, restoreTaskLocally, updateTaskLocally } from "./optimistic";
 import { emptyMirrorState, type MirrorState, type MirrorTask, type StoreDelta } from "./types";
 
@@ -119,10 +119,10 @@ export class StoreMirror {
 
   /** Resolves once every project's tasks are in the mirror. */
   whenTasksLoaded(): Promise<void> {
-    if (this.current.tasksLoaded !== false) return Promise.resolve();
+    if (hasAllTasks(this.current)) return Promise.resolve();
     return new Promise((resolve) => {
       const stop = this.subscribe((state) => {
-        if (state.tasksLoaded === false) return;
+        if (!hasAllTasks(state)) return;
         stop();
         resolve();
       });

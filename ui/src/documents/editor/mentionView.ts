@@ -2,7 +2,7 @@ import type { NodeViewRendererProps } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { t } from "../../shell/i18n";
 import { navigate, taskHref } from "../../shell/routes";
-import { getStoreMirror, type MirrorState } from "../../store";
+import { getStoreMirror, hasAllTasks, type MirrorState } from "../../store";
 
 function findTask(state: MirrorState, taskId: string) {
   for (const project of state.projects) {
@@ -29,7 +29,7 @@ export function mentionNodeView({ node }: NodeViewRendererProps) {
     const found = current.attrs.taskId ? findTask(mirror.state, current.attrs.taskId as string) : null;
     const fallback = (current.attrs.label as string | null) ?? "";
     // Not known yet is not gone: the tasks come after the lists.
-    const gone = !found && mirror.state.tasksLoaded !== false;
+    const gone = !found && hasAllTasks(mirror.state);
     dom.classList.toggle("is-deleted", gone);
     dom.classList.toggle("is-done", found?.task.status === "done");
     dom.dataset.status = found?.task.status ?? "";

@@ -2,7 +2,7 @@ import type { Editor } from "@tiptap/core";
 import type { Node as PMNode } from "@tiptap/pm/model";
 import { EditorState, Selection, TextSelection, type Transaction } from "@tiptap/pm/state";
 import type { Invoke } from "../../bridge";
-import type { MirrorProject, MirrorState, MirrorTask } from "../../store";
+import { hasAllTasks, type MirrorProject, type MirrorState, type MirrorTask } from "../../store";
 import { documentTitle } from "../editor/documentTitle";
 import { changeRegion, regionTouchesTasks } from "../tasks/changeRegion";
 import { healWholeDocument } from "../tasks/healPlugin";
@@ -19,10 +19,9 @@ export const TEXT_SYNC_DELAY_MS = 300;
 export interface SessionStore extends TaskActions {
   readonly state: MirrorState;
   subscribe(listener: (state: MirrorState, previous: MirrorState) => void): () => void;
+  /** Resolves once every project's tasks are in. */
+  whenTasksLoaded(): Promise<void>;
 }
-
-/** Whether the mirror holds the projects' tasks (a fresh snapshot brings them after its lists). */
-const tasksLoaded = (state: MirrorState) => state.tasksLoaded !== false;
 
 export interface SessionDeps {
   store: SessionStore;
@@ -134,7 +133,7 @@ export class DocumentSession {
     }
     // Highlights are matched against the project's tasks as the document loads:
     // against a list not yet here they would all look orphaned.
-    await this.whenTasksLoaded();
+    await this.deps.store.whenTasksLoaded();
     // A later show or reload has taken over.
     if (serial !== this.loadSerial || this.editor.isDestroyed) return;
     this.remoteFetch = false;
@@ -242,22 +241,10 @@ export class DocumentSession {
     this.reconcileNow(local ?? undefined);
   }
 
-  private whenTasksLoaded(): Promise<void> {
-    if (tasksLoaded(this.deps.store.state)) return Promise.resolve();
-    return new Promise((resolve) => {
-      const stop = this.deps.store.subscribe((state) => {
-        if (!tasksLoaded(state)) return;
-        stop();
-        resolve();
-      });
-      this.stops.push(stop);
-    });
-  }
-
   reconcileNow(local?: LocalChange): void {
     const projectId = this.projectId;
     if (!projectId || this.editor.isDestroyed) return;
-    if (!tasksLoaded(this.deps.store.state)) {
+    if (!hasAllTasks(this.deps.store.state)) {
       // Done once the tasks are in (storeChanged).
       this.reconcileWanted = true;
       return;
@@ -279,7 +266,7 @@ export class DocumentSession {
   }
 
   private syncTexts(projectId: string): void {
-    if (projectId !== this.projectId || !tasksLoaded(this.deps.store.state)) return;
+    if (projectId !== this.projectId || !hasAllTasks(this.deps.store.state)) return;
     syncTaskTexts(this.editor.state.doc, projectId, this.tasks(), this.deps.store);
   }
 
@@ -297,7 +284,7 @@ export class DocumentSession {
   private storeChanged(state: MirrorState, previous: MirrorState): void {
     const project = this.project(state);
     if (!project) return;
-    if (tasksLoaded(state) && !tasksLoaded(previous) && this.reconcileWanted) this.scheduleReconcile();
+    if (hasAllTasks(state) && !hasAllTasks(previous) && this.reconcileWanted) this.scheduleReconcile();
     if (project !== this.project(previous)) this.knownName = project.name;
     if (state.remoteSyncTick !== previous.remoteSyncTick && state.remoteSyncTick !== this.loadedTick) this.reloadRemote();
   }
